@@ -32,3 +32,8 @@ struct ApiResponse
     std::optional<QJsonValue> body;
     QByteArray rawBody;
 };
+
+// The JSON value of bytes, or absent when they are empty or not JSON (any top-level value).
+std::optional<QJsonValue> parseJsonBody(const QByteArray &bytes);
+// As the shared client decodes answers: JSON when it is JSON, else the text itself; absent when empty.
+std::optional<QJsonValue> decodeResponseBody(const QByteArray &bytes);

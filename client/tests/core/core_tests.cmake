@@ -1,0 +1,4 @@
+# Unit tests of the widget-free core; they link brindlow_core and the test support only.
+set(BRINDLOW_CORE_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+brindlow_add_qtest(tst_failure_mapping SOURCES ${BRINDLOW_CORE_TEST_DIR}/tst_failure_mapping.cpp
+                   LIBS brindlow_test_support LABELS core)
