@@ -166,6 +166,7 @@ LedgerReport computeLedger(const LedgerInput &input)
     SortedPrices prices{input.prices, {}};
     std::vector<StockState> stocks;
     std::vector<int> stockOfTrade(trades.size());
+    std::size_t sells = 0;
     {
         std::unordered_map<std::string_view, int> index;
         index.reserve(512);
@@ -178,8 +179,11 @@ LedgerReport computeLedger(const LedgerInput &input)
                 stocks.push_back(s);
             }
             stockOfTrade[i] = it->second;
+            sells += trades[i].type == TradeType::Sell ? 1 : 0;
         }
     }
+    // At most one closed position per sell; untouched reserved pages cost nothing.
+    report.closedPositions.reserve(sells);
 
     // The series run from the account's first day (its opening or first booking) to today, or to
     // the last booking if one is dated later.
@@ -196,8 +200,10 @@ LedgerReport computeLedger(const LedgerInput &input)
         lastDay = std::max(lastDay, shanghaiDay(transfers[transferOrder.back()].time));
     }
 
-    report.adjustments.reserve(trades.size());
-    report.fundRecords.reserve(trades.size() + transfers.size());
+    if (input.withAdjustments)
+        report.adjustments.reserve(trades.size());
+    if (input.withFundRecords)
+        report.fundRecords.reserve(trades.size() + transfers.size());
     report.series.firstDay = firstDay;
     report.series.initialAsset = input.initialFund;
     report.series.days.reserve(static_cast<std::size_t>(lastDay - firstDay + 1));
@@ -248,14 +254,16 @@ LedgerReport computeLedger(const LedgerInput &input)
         cash += signedAmount;
         netContribution += signedAmount;
         dayNetTransfer += signedAmount;
-        FundRecord r;
-        r.fundType = t.type == TransferType::In ? FundType::TransferIn : FundType::TransferOut;
-        r.sourceId = t.id;
-        r.sourceIndex = i;
-        r.fundAmount = t.amount;
-        r.balanceAfter = cash;
-        r.fundDate = t.time;
-        report.fundRecords.push_back(r);
+        if (input.withFundRecords) {
+            FundRecord r;
+            r.fundType = t.type == TransferType::In ? FundType::TransferIn : FundType::TransferOut;
+            r.sourceId = t.id;
+            r.sourceIndex = i;
+            r.fundAmount = t.amount;
+            r.balanceAfter = cash;
+            r.fundDate = t.time;
+            report.fundRecords.push_back(r);
+        }
         noteCash(before, false, t.id, t.time);
     };
 
@@ -271,18 +279,8 @@ LedgerReport computeLedger(const LedgerInput &input)
         totalFee += fees;
 
         Adjustment a;
-        a.tradeId = t.id;
+        a.trade = &t;
         a.tradeIndex = i;
-        a.stockCode = t.stockCode;
-        a.stockName = t.stockName;
-        a.tradeType = t.type;
-        a.tradeQuantity = t.quantity;
-        a.tradePrice = t.price;
-        a.tradeAmount = t.amount;
-        a.fee = t.fee;
-        a.stampDuty = t.stampDuty;
-        a.totalFee = fees;
-        a.tradeDate = t.tradeTime;
 
         const Money before = cash;
         Money cashFlow = 0;
@@ -343,8 +341,7 @@ LedgerReport computeLedger(const LedgerInput &input)
                 s.cycleRealised += a.tradeProfit;
                 if (s.quantity == 0) {
                     ClosedPosition c;
-                    c.stockCode = t.stockCode;
-                    c.stockName = t.stockName;
+                    c.closingTrade = &t;
                     c.cycle = s.cycle;
                     c.buyTotalQuantity = s.cycleBought;
                     c.sellTotalQuantity = s.cycleSold;
@@ -359,7 +356,8 @@ LedgerReport computeLedger(const LedgerInput &input)
                     c.openingTradeId = s.openId;
                     c.openingTradeIndex = s.openIndex;
                     c.closingTradeId = t.id;
-                    report.closedPositions.push_back(std::move(c));
+                    c.closingTradeIndex = i;
+                    report.closedPositions.push_back(c);
                     s.cycleOpen = false;
                     release(s);
                 }
@@ -368,19 +366,22 @@ LedgerReport computeLedger(const LedgerInput &input)
         cash += cashFlow;
         if (isToday)
             s.todayTradeCash += cashFlow;
-        a.quantityAfter = s.quantity;
-        a.averageCostAfter = s.quantity > 0 ? divRoundHalfAway(s.cost, s.quantity) : 0;
-        report.adjustments.push_back(std::move(a));
-
-        FundRecord r;
-        r.fundType = t.type == TradeType::Buy ? FundType::Decrease : FundType::Increase;
-        r.fromTrade = true;
-        r.sourceId = t.id;
-        r.sourceIndex = i;
-        r.fundAmount = cashFlow < 0 ? -cashFlow : cashFlow;
-        r.balanceAfter = cash;
-        r.fundDate = t.tradeTime;
-        report.fundRecords.push_back(r);
+        if (input.withAdjustments) {
+            a.quantityAfter = s.quantity;
+            a.averageCostAfter = s.quantity > 0 ? divRoundHalfAway(s.cost, s.quantity) : 0;
+            report.adjustments.push_back(a);
+        }
+        if (input.withFundRecords) {
+            FundRecord r;
+            r.fundType = t.type == TradeType::Buy ? FundType::Decrease : FundType::Increase;
+            r.fromTrade = true;
+            r.sourceId = t.id;
+            r.sourceIndex = i;
+            r.fundAmount = cashFlow < 0 ? -cashFlow : cashFlow;
+            r.balanceAfter = cash;
+            r.fundDate = t.tradeTime;
+            report.fundRecords.push_back(r);
+        }
         noteCash(before, true, t.id, t.tradeTime);
     };
 
@@ -506,15 +507,15 @@ LedgerReport computeLedger(const LedgerInput &input)
 
     // Closed positions show the stock's price as of the last day valued.
     {
-        std::unordered_map<std::string_view, Money> priceNow;
+        std::vector<Money> priceNow(stocks.size(), -1);
         for (ClosedPosition &c : report.closedPositions) {
-            auto [it, inserted] = priceNow.try_emplace(c.stockCode, 0);
-            if (inserted) {
-                const StockState &s = stocks[static_cast<std::size_t>(stockOfTrade[c.openingTradeIndex])];
+            const std::size_t k = static_cast<std::size_t>(stockOfTrade[c.closingTradeIndex]);
+            if (priceNow[k] < 0) {
+                const StockState &s = stocks[k];
                 const DailyClose *close = s.closes ? closeOnOrBefore(*s.closes, lastDay) : nullptr;
-                it->second = close ? close->close : s.lastTradePrice;
+                priceNow[k] = close ? close->close : s.lastTradePrice;
             }
-            c.currentPrice = it->second;
+            c.currentPrice = priceNow[k];
         }
     }
     return report;

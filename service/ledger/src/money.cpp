@@ -8,6 +8,17 @@ namespace ledger {
 
 std::int64_t divRoundHalfAway(__int128 num, __int128 den)
 {
+    constexpr __int128 kMax = std::numeric_limits<std::int64_t>::max();
+    if (num >= -kMax && num <= kMax && den > 0 && den <= kMax) {
+        // The common case fits 64 bits, where division is several times cheaper.
+        const std::int64_t n = static_cast<std::int64_t>(num);
+        const std::int64_t d = static_cast<std::int64_t>(den);
+        const std::int64_t m = n < 0 ? -n : n;
+        std::int64_t q = m / d;
+        if (m % d >= d - m % d)
+            ++q;
+        return n < 0 ? -q : q;
+    }
     if (den < 0) {
         num = -num;
         den = -den;

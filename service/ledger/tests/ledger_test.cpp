@@ -38,7 +38,7 @@ TEST(Ledger, BuyPartialSellAndClose)
     EXPECT_EQ(r.adjustments[1].costAllocated, 5'002'550);
     EXPECT_EQ(r.adjustments[1].tradeProfit, 489'640);
     EXPECT_EQ(r.adjustments[1].averageCostAfter, 10'005);
-    EXPECT_EQ(r.adjustments[1].totalFee, 7'810);
+    EXPECT_EQ(r.adjustments[1].trade->totalFee(), 7'810);
 
     // Closing sell: proceeds 4500 - 7.250 = 4492.750, takes the remaining cost 5002.550: -509.800.
     EXPECT_EQ(r.adjustments[2].costAllocated, 5'002'550);
@@ -123,10 +123,10 @@ TEST(Ledger, ReplayFollowsTradeInstantThenIdWhateverTheInputOrder)
     EXPECT_EQ(shuffled.positions[0].cycle, 2);
     ASSERT_EQ(shuffled.adjustments.size(), ordered.adjustments.size());
     for (std::size_t i = 0; i < ordered.adjustments.size(); ++i) {
-        EXPECT_EQ(shuffled.adjustments[i].tradeId, ordered.adjustments[i].tradeId);
+        EXPECT_EQ(shuffled.adjustments[i].trade->id, ordered.adjustments[i].trade->id);
         EXPECT_EQ(shuffled.adjustments[i].tradeProfit, ordered.adjustments[i].tradeProfit);
         // The index points back into the caller's (shuffled) rows.
-        EXPECT_EQ(b.trades[shuffled.adjustments[i].tradeIndex].id, shuffled.adjustments[i].tradeId);
+        EXPECT_EQ(&b.trades[shuffled.adjustments[i].tradeIndex], shuffled.adjustments[i].trade);
     }
     EXPECT_EQ(shuffled.statistics.cashBalance, ordered.statistics.cashBalance);
 }

@@ -150,20 +150,21 @@ TEST(LedgerProperties, HoldOverRandomHistories)
         std::map<std::pair<std::string, int>, std::vector<const Adjustment *>> byCycle;
         for (const Adjustment &a : r.adjustments) {
             ASSERT_GT(a.cycle, 0);
-            byCycle[{a.stockCode, a.cycle}].push_back(&a);
+            byCycle[{a.trade->stockCode, a.cycle}].push_back(&a);
         }
         std::size_t covered = 0;
         for (const ClosedPosition &c : r.closedPositions) {
-            const auto &trades = byCycle.at({c.stockCode, c.cycle});
+            const auto &trades = byCycle.at({c.stockCode(), c.cycle});
             Quantity bought = 0, sold = 0;
             Money cost = 0, revenue = 0, realised = 0;
             for (const Adjustment *a : trades) {
-                if (a->tradeType == TradeType::Buy) {
-                    bought += a->tradeQuantity;
-                    cost += a->tradeAmount + a->totalFee;
+                const Trade &t = *a->trade;
+                if (t.type == TradeType::Buy) {
+                    bought += t.quantity;
+                    cost += t.amount + t.totalFee();
                 } else {
-                    sold += a->tradeQuantity;
-                    revenue += a->tradeAmount - a->totalFee;
+                    sold += t.quantity;
+                    revenue += t.amount - t.totalFee();
                     realised += a->tradeProfit;
                 }
             }
@@ -173,8 +174,8 @@ TEST(LedgerProperties, HoldOverRandomHistories)
             EXPECT_EQ(cost, c.totalCost);
             EXPECT_EQ(revenue, c.totalRevenue);
             EXPECT_EQ(realised, c.netProfitLoss);
-            EXPECT_EQ(trades.front()->tradeId, c.openingTradeId);
-            EXPECT_EQ(trades.back()->tradeId, c.closingTradeId);
+            EXPECT_EQ(trades.front()->trade->id, c.openingTradeId);
+            EXPECT_EQ(trades.back()->trade->id, c.closingTradeId);
             covered += trades.size();
         }
         for (const Position &p : r.positions)
@@ -219,11 +220,11 @@ TEST(LedgerProperties, HoldOverRandomHistories)
         // more than was held at its instant fails it.
         const BookingState state = g.book.state();
         for (const Adjustment &a : r.adjustments) {
-            if (a.tradeType != TradeType::Sell)
+            if (a.trade->type != TradeType::Sell)
                 continue;
-            const Trade &t = g.book.trades[a.tradeIndex];
+            const Trade &t = *a.trade;
             Trade more = t;
-            more.quantity = a.quantityAfter + a.tradeQuantity + 1;
+            more.quantity = a.quantityAfter + t.quantity + 1;
             more.amount = more.price * more.quantity;
             EXPECT_TRUE(checkTradeChange(state, {ChangeKind::Edit, t, 0}, Origin::Imported));
             EXPECT_FALSE(checkTradeChange(state, {ChangeKind::Edit, more, 0}, Origin::Imported));

@@ -22,6 +22,10 @@ struct LedgerInput
     std::span<const Transfer> transfers; // any order; replayed by instant, then id
     const PriceTable *prices = nullptr; // may be null: every price then comes from the trades
     Instant now = 0;
+    // The per-trade lists are the only outputs that grow with the number of bookings; an
+    // endpoint that does not answer with them can leave them out.
+    bool withAdjustments = true;
+    bool withFundRecords = true;
 };
 
 // Where a valuation price came from.
@@ -52,10 +56,12 @@ struct Position
     int cycle = 0; // 1 for the first holding period of this stock, 2 for the next...
 };
 
+// One holding period from the buy that opened it to the sell that closed it. Code and name are
+// the closing trade's (a renamed stock shows its name of that day); `closingTrade` points into
+// LedgerInput::trades.
 struct ClosedPosition
 {
-    std::string stockCode;
-    std::string stockName;
+    const Trade *closingTrade = nullptr;
     int cycle = 0;
     Quantity buyTotalQuantity = 0;
     Quantity sellTotalQuantity = 0;
@@ -71,28 +77,24 @@ struct ClosedPosition
     std::int64_t openingTradeId = 0;
     std::size_t openingTradeIndex = 0;
     std::int64_t closingTradeId = 0;
+    std::size_t closingTradeIndex = 0;
+
+    const std::string &stockCode() const { return closingTrade->stockCode; }
+    const std::string &stockName() const { return closingTrade->stockName; }
 };
 
-// One buy or sell, with what it did to its position.
+// One buy or sell, with what it did to its position. The trade's own fields (code, name, type,
+// price, quantity, amount, fees, instant) are read through `trade`, which points into
+// LedgerInput::trades: a report must not outlive the rows it was computed from.
 struct Adjustment
 {
-    std::int64_t tradeId = 0;
+    const Trade *trade = nullptr;
     std::size_t tradeIndex = 0; // index in LedgerInput::trades
-    std::string stockCode;
-    std::string stockName;
-    TradeType tradeType = TradeType::Buy;
-    Quantity tradeQuantity = 0;
-    Money tradePrice = 0;
-    Money tradeAmount = 0;
-    Money fee = 0;
-    Money stampDuty = 0;
-    Money totalFee = 0;
-    Instant tradeDate = 0;
     Money tradeProfit = 0; // realised profit of a sell, 0 for a buy
     Money costAllocated = 0; // cost taken out of the position by a sell
     Quantity quantityAfter = 0;
     Money averageCostAfter = 0;
-    int cycle = 0;
+    int cycle = 0; // the holding period the trade belongs to; 0 for a sell of shares not held
 };
 
 enum class FundType : int {
