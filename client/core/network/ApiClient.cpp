@@ -199,7 +199,8 @@ QCoro::Task<ApiResponse> ApiClient::_send(ApiRequest request)
 
     ApiResponse response;
     response.status = status;
-    response.rawBody = raw->readAll();
+    if (raw->isOpen())
+        response.rawBody = raw->readAll();
     response.body = decodeResponseBody(response.rawBody);
 
     const QNetworkReply::NetworkError networkError = raw->error();

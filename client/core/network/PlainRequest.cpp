@@ -66,7 +66,8 @@ QCoro::Task<PlainResponse> finish(QNetworkReply *replyPointer, QByteArray method
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         response.status = status.toInt();
-    response.body = reply->readAll();
+    if (reply->isOpen())
+        response.body = reply->readAll();
     response.json = parseJsonBody(response.body);
     if (!response.status) {
         ApiRequest request;
