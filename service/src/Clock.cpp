@@ -1,0 +1,13 @@
+#include "Clock.h"
+
+#include <chrono>
+
+namespace brindlow::service {
+
+std::int64_t SystemClock::nowMillis() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace brindlow::service
