@@ -8,3 +8,5 @@ brindlow_add_qtest(tst_storage SOURCES ${BRINDLOW_CORE_TEST_DIR}/tst_storage.cpp
                    LIBS brindlow_test_support LABELS core)
 brindlow_add_qtest(tst_utils SOURCES ${BRINDLOW_CORE_TEST_DIR}/tst_utils.cpp
                    LIBS brindlow_test_support LABELS core)
+brindlow_add_qtest(tst_bloc SOURCES ${BRINDLOW_CORE_TEST_DIR}/tst_bloc.cpp
+                   LIBS brindlow_test_support LABELS core)
