@@ -18,6 +18,7 @@ add_library(brindlow_core STATIC
   core/network/TransportError.h core/network/TransportError.cpp
   core/utils/DateUtils.h core/utils/DateUtils.cpp
   core/utils/StorageUtils.h core/utils/StorageUtils.cpp
+  core/utils/TaskUtils.h
   core/utils/TokenCrypto.h core/utils/TokenCrypto.cpp
   core/utils/TokenPayload.h core/utils/TokenPayload.cpp
   data/datasources/local/AuthLocalDatasource.h data/datasources/local/AuthLocalDatasource.cpp

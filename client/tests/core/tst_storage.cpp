@@ -47,6 +47,7 @@ void StorageTest::cleanup()
     m_dir.reset();
 }
 
+// Start-up waits for init() the same way (TaskUtils::waitFor), so a failing init comes back as the failure.
 void StorageTest::_init()
 {
     TestAwait::waitFor(StorageUtils::init());
