@@ -235,13 +235,15 @@ LedgerReport computeLedger(const LedgerInput &input)
             s.heldSlot = -1;
         }
     };
-    auto noteCash = [&](Money before, bool fromTrade, std::int64_t id, Instant time) {
+    auto noteCash = [&](Money before, const Trade *trade, const Transfer *transfer) {
         if (before >= 0 && cash < 0) {
             LedgerWarning w;
             w.kind = WarningKind::NegativeCash;
-            w.fromTrade = fromTrade;
-            w.sourceId = id;
-            w.time = time;
+            w.fromTrade = trade != nullptr;
+            w.sourceId = trade ? trade->id : transfer->id;
+            w.trade = trade;
+            w.transfer = transfer;
+            w.time = trade ? trade->tradeTime : transfer->time;
             w.balanceAfter = cash;
             report.warnings.push_back(w);
         }
@@ -264,7 +266,7 @@ LedgerReport computeLedger(const LedgerInput &input)
             r.fundDate = t.time;
             report.fundRecords.push_back(r);
         }
-        noteCash(before, false, t.id, t.time);
+        noteCash(before, nullptr, &t);
     };
 
     auto applyTrade = [&](std::uint32_t i, bool isToday) {
@@ -317,6 +319,7 @@ LedgerReport computeLedger(const LedgerInput &input)
                 w.kind = WarningKind::Oversold;
                 w.fromTrade = true;
                 w.sourceId = t.id;
+                w.trade = &t;
                 w.time = t.tradeTime;
                 w.quantityShort = t.quantity - std::max<Quantity>(s.quantity, 0);
                 report.warnings.push_back(w);
@@ -382,7 +385,7 @@ LedgerReport computeLedger(const LedgerInput &input)
             r.fundDate = t.tradeTime;
             report.fundRecords.push_back(r);
         }
-        noteCash(before, true, t.id, t.tradeTime);
+        noteCash(before, &t, nullptr);
     };
 
     std::size_t nextTrade = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,11 +26,6 @@ std::string shares(Quantity q)
 std::pair<Instant, std::int64_t> replayKey(Instant time, std::int64_t id)
 {
     return {time, id > 0 ? id : std::numeric_limits<std::int64_t>::max()};
-}
-
-Money tradeCashFlow(const Trade &t)
-{
-    return t.type == TradeType::Buy ? -(t.amount + t.totalFee()) : t.amount - t.totalFee();
 }
 
 } // namespace
@@ -179,6 +176,68 @@ Verdict checkTradeChange(const BookingState &state, const TradeChange &change, O
                                  + shanghaiMinuteText(changed->tradeTime) + " 时可用资金为" + yuan(cash));
     }
     return Verdict::pass();
+}
+
+ImportCheck checkImport(const BookingState &state, std::span<const Trade> rows, std::span<const Transfer> transferRows)
+{
+    struct Step
+    {
+        Instant time;
+        int kind; // 0 transfer, 1 trade: transfers first at the same instant
+        std::int64_t id;
+        std::size_t sequence;
+        const Trade *trade;
+        const Transfer *transfer;
+    };
+    std::vector<Step> steps;
+    steps.reserve(state.trades.size() + rows.size() + state.transfers.size() + transferRows.size());
+    std::size_t sequence = 0;
+    for (const Transfer &t : state.transfers)
+        steps.push_back({t.time, 0, replayKey(t.time, t.id).second, sequence++, nullptr, &t});
+    for (const Transfer &t : transferRows)
+        steps.push_back({t.time, 0, replayKey(t.time, t.id).second, sequence++, nullptr, &t});
+    for (const Trade &t : state.trades)
+        steps.push_back({t.tradeTime, 1, replayKey(t.tradeTime, t.id).second, sequence++, &t, nullptr});
+    for (const Trade &t : rows)
+        steps.push_back({t.tradeTime, 1, replayKey(t.tradeTime, t.id).second, sequence++, &t, nullptr});
+    std::sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) {
+        return std::tie(a.time, a.kind, a.id, a.sequence) < std::tie(b.time, b.kind, b.id, b.sequence);
+    });
+
+    ImportCheck result;
+    std::unordered_map<std::string_view, Quantity> held;
+    Money cash = state.initialFund;
+    for (const Step &step : steps) {
+        const Money before = cash;
+        if (step.transfer) {
+            cash += step.transfer->type == TransferType::In ? step.transfer->amount : -step.transfer->amount;
+        } else {
+            const Trade &t = *step.trade;
+            Quantity &q = held[t.stockCode];
+            if (t.type == TradeType::Buy) {
+                q += t.quantity;
+            } else if (t.quantity > q) {
+                result.verdict = Verdict::fail("卖出数量超过持仓：" + shanghaiMinuteText(t.tradeTime) + " 持有"
+                                               + t.stockCode + "共" + shares(q) + "，卖出" + shares(t.quantity));
+                return result;
+            } else {
+                q -= t.quantity;
+            }
+            cash += tradeCashFlow(t);
+        }
+        if (before >= 0 && cash < 0) {
+            LedgerWarning w;
+            w.kind = WarningKind::NegativeCash;
+            w.fromTrade = step.trade != nullptr;
+            w.sourceId = step.trade ? step.trade->id : step.transfer->id;
+            w.trade = step.trade;
+            w.transfer = step.transfer;
+            w.time = step.time;
+            w.balanceAfter = cash;
+            result.cashWarnings.push_back(w);
+        }
+    }
+    return result;
 }
 
 Verdict validateTransferFields(int fundType, Money amount, Instant time, Instant now)

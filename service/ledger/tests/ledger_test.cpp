@@ -48,6 +48,9 @@ TEST(Ledger, BuyPartialSellAndClose)
     EXPECT_TRUE(r.positions.empty());
     ASSERT_EQ(r.closedPositions.size(), 1u);
     const ClosedPosition &c = r.closedPositions[0];
+    EXPECT_EQ(c.stockCode(), "600000");
+    EXPECT_EQ(c.stockName(), "股票600000");
+    EXPECT_EQ(c.closingTradeId, 3);
     EXPECT_EQ(c.buyTotalQuantity, 1000);
     EXPECT_EQ(c.sellTotalQuantity, 1000);
     EXPECT_EQ(c.totalCost, 10'005'100);

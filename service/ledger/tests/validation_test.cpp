@@ -253,3 +253,58 @@ TEST(Validation, TransferFieldsAndCalendarQueries)
 
 } // namespace
 } // namespace ledger
+
+namespace ledger {
+namespace {
+
+TEST(Validation, ADeliveryNoteIsCheckedInOneReplay)
+{
+    Book b;
+    b.initialFund = 10'000'000;
+    b.buy("600000", 10'000, 500, 5'000, at(2024, 3, 1)); // cash 10000 - 5005 = 4995.000
+
+    auto row = [](const std::string &code, TradeType type, Quantity qty, Instant time) {
+        Trade t;
+        t.stockCode = code;
+        t.type = type;
+        t.price = 10'000;
+        t.quantity = qty;
+        t.amount = t.price * qty;
+        t.fee = 5'000;
+        t.tradeTime = time;
+        return t;
+    };
+    std::vector<Trade> note = {
+        row("600000", TradeType::Sell, 300, at(2024, 3, 4)), // +2995.000 -> 7990.000
+        row("000001", TradeType::Buy, 1000, at(2024, 3, 5)), // -10005.000 -> -2015.000
+        row("000001", TradeType::Sell, 1000, at(2024, 3, 6)), // covered by the note's own buy
+    };
+    ImportCheck check = checkImport(b.state(), note, {});
+    EXPECT_TRUE(check.verdict) << check.verdict.message;
+    ASSERT_EQ(check.cashWarnings.size(), 1u);
+    EXPECT_EQ(check.cashWarnings[0].trade, &note[1]);
+    EXPECT_EQ(check.cashWarnings[0].balanceAfter, -2'015'000);
+
+    // The missing deposit, imported with the note, removes the warning.
+    Transfer deposit;
+    deposit.type = TransferType::In;
+    deposit.amount = 3'000'000;
+    deposit.time = at(2024, 3, 5, 8);
+    const Transfer deposits[] = {deposit};
+    EXPECT_TRUE(checkImport(b.state(), note, deposits).cashWarnings.empty());
+
+    // 200 are left of 600000: a further sell of 300 is refused, and so is a note that leaves too
+    // little for a stored sell after it.
+    note.push_back(row("600000", TradeType::Sell, 300, at(2024, 3, 7)));
+    check = checkImport(b.state(), note, {});
+    EXPECT_FALSE(check.verdict);
+    EXPECT_TRUE(mentions(check.verdict, "2024-03-07 10:00 持有600000共200股，卖出300股")) << check.verdict.message;
+    note.pop_back();
+    b.sell("600000", 10'000, 500, 5'000, 2'500, at(2024, 3, 10));
+    check = checkImport(b.state(), note, {});
+    EXPECT_FALSE(check.verdict);
+    EXPECT_TRUE(mentions(check.verdict, "2024-03-10")) << check.verdict.message;
+}
+
+} // namespace
+} // namespace ledger

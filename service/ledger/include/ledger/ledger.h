@@ -169,6 +169,8 @@ struct LedgerWarning
     WarningKind kind = WarningKind::NegativeCash;
     bool fromTrade = false;
     std::int64_t sourceId = 0;
+    const Trade *trade = nullptr; // the row that caused it (one of the two is set)
+    const Transfer *transfer = nullptr;
     Instant time = 0;
     Money balanceAfter = 0; // NegativeCash: the balance it left
     Quantity quantityShort = 0; // Oversold: shares sold beyond the holding
@@ -195,5 +197,12 @@ const DailyClose *closeOnOrBefore(const std::vector<DailyClose> &closes, Day d);
 // The remark of a fund record that stems from a trade: "买入 贵州茅台(600519) 100股".
 // Transfers carry their own remark.
 std::string tradeFundRemark(const Trade &trade);
+
+// What a trade does to the cash balance: -(amount + fees) for a buy, amount - fees for a sell.
+// Its magnitude is the trade's total cost (buy) or net proceeds (sell).
+inline Money tradeCashFlow(const Trade &t)
+{
+    return t.type == TradeType::Buy ? -(t.amount + t.totalFee()) : t.amount - t.totalFee();
+}
 
 } // namespace ledger

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/ledger.h"
 #include "ledger/money.h"
 #include "ledger/records.h"
 #include "ledger/stock_code.h"
@@ -7,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ledger {
 
@@ -69,6 +71,19 @@ struct TradeChange
 // (fees included) than the cash at its instant, and hand-entered quantities follow the lot
 // rules. Imported rows skip the cash and lot checks.
 Verdict checkTradeChange(const BookingState &state, const TradeChange &change, Origin origin);
+
+struct ImportCheck
+{
+    Verdict verdict; // refused when a sell of the note exceeds the quantity held at its instant
+    std::vector<LedgerWarning> cashWarnings; // where the cash balance would turn negative
+};
+
+// The rows of a broker's delivery note, checked against the account in one replay: the note's
+// rows are the broker's record, so lot and cash rules are not applied, but a sell may not exceed
+// the quantity held at its instant (counting the note's own earlier rows). Where the cash balance
+// would go below zero (a deposit missing from the journal) a warning names the row. Rows with an
+// id of 0 or below are new and keep their order after stored rows of the same instant.
+ImportCheck checkImport(const BookingState &state, std::span<const Trade> rows, std::span<const Transfer> transferRows);
 
 // Type 1/2, a positive amount, and a day not after today.
 Verdict validateTransferFields(int fundType, Money amount, Instant time, Instant now);
