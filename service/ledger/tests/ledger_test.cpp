@@ -316,6 +316,36 @@ TEST(Ledger, ImportedRowsThatBreakTheRulesAreBookedWithWarnings)
     EXPECT_EQ(r.statistics.realisedProfitLoss, r.statistics.totalProfitLoss);
 }
 
+TEST(Ledger, NetValueSurvivesEmptyingTheAccount)
+{
+    Book b; // no initial fund: the first deposit buys the first units at 1.0000
+    b.deposit(10'000'000, at(2024, 3, 4, 9));
+    b.buy("600000", 10'000, 1000, 0, at(2024, 3, 4));
+    b.close("600000", 20240304, 10'000);
+    b.close("600000", 20240305, 11'000);
+    // Tuesday: sold at 11.000 and everything withdrawn; the net value 1.1 stands.
+    b.sell("600000", 11'000, 1000, 0, 0, at(2024, 3, 5, 14));
+    b.withdraw(11'000'000, at(2024, 3, 5, 15));
+    // Thursday: a new deposit buys units at 1.1 and a loss of 10 % follows on Friday.
+    b.deposit(5'500'000, at(2024, 3, 7, 9));
+    b.buy("600000", 11'000, 500, 0, at(2024, 3, 7));
+    b.close("600000", 20240307, 11'000);
+    b.close("600000", 20240308, 9'900);
+    const LedgerReport r = b.run(at(2024, 3, 8, 20));
+    ASSERT_EQ(r.series.days.size(), 5u);
+    const double expected[] = {1.0, 1.1, 1.1, 1.1, 1.1 * 0.9};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(r.series.days[i].netValue, expected[i], 1e-12) << i;
+    EXPECT_EQ(r.series.days[2].totalAsset, 0);
+    EXPECT_NEAR(r.statistics.netValue, 0.99, 1e-12);
+    // Total profit +1000.000 - 550.000; the daily profits sum to it.
+    EXPECT_EQ(r.statistics.totalProfitLoss, 450'000);
+    Money days = 0;
+    for (const DayFigures &d : r.series.days)
+        days += d.profit;
+    EXPECT_EQ(days, 450'000);
+}
+
 TEST(Ledger, AnEmptyAccountHasItsInitialFundAndNetValueOne)
 {
     Book b;
