@@ -53,6 +53,7 @@ private Q_SLOTS:
 
     void answersAndRetries_data();
     void answersAndRetries();
+    void retryReadsTheTokenAgain();
     void redirectRangeAnswerWithoutBodyIsUnreadable();
     void tokenHeader_data();
     void tokenHeader();
@@ -146,6 +147,22 @@ void ApiClientTest::answersAndRetries()
         QCOMPARE(m_stub->requestCount(), requestsSent);
     for (const RecordedRequest &request : m_stub->requests())
         QCOMPARE(request.json(), QJsonValue(object({{"userId", 1}})));
+}
+
+void ApiClientTest::retryReadsTheTokenAgain()
+{
+    StorageUtils::saveToken(QStringLiteral("old.token.x"));
+    // The token is cleared (a logout elsewhere) while the first attempt is answered.
+    connect(m_stub.get(), &HttpStub::requestReceived, this, [](int index) {
+        if (index == 0)
+            StorageUtils::clearToken();
+    });
+    m_stub->enqueue(StubReply::empty(403));
+    m_stub->enqueue(StubReply::envelope(200, "ok"));
+    BRINDLOW_VERIFY_OK(run(ApiClient::instance().get(QStringLiteral("/account/list"))));
+    QCOMPARE(m_stub->requestCount(), 2);
+    QCOMPARE(m_stub->requests().at(0).header("Authorization"), QByteArray("Bearer old.token.x"));
+    QVERIFY(!m_stub->requests().at(1).hasHeader("Authorization"));
 }
 
 void ApiClientTest::redirectRangeAnswerWithoutBodyIsUnreadable()
