@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>

@@ -26,11 +26,12 @@ Navigator::Factory accountEditPlaceholder()
         const QString route = QStringLiteral("/account/edit");
         if (argument.isValid() && !argument.isNull()
             && QLatin1String(argument.metaType().name()) != QLatin1String("Account")) {
-            throw RouteArgumentError(route, QStringLiteral("需要 Account 或空参数，实际为 %1")
-                                                .arg(QLatin1String(argument.metaType().name())));
+            throw RouteArgumentError(
+                route,
+                QStringLiteral("需要 Account 或空参数，实际为 %1").arg(QLatin1String(argument.metaType().name())));
         }
-        return PlaceholderPage::forRoute(route, argument.isValid() ? QStringLiteral("编辑账户")
-                                                                   : QStringLiteral("新增账户"));
+        return PlaceholderPage::forRoute(route,
+                                         argument.isValid() ? QStringLiteral("编辑账户") : QStringLiteral("新增账户"));
     };
 }
 

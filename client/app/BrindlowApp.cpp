@@ -21,15 +21,17 @@ BrindlowApp *g_instance = nullptr;
 // The locales whose Qt translations the standard controls may use; the client's own texts are always Chinese.
 const QStringList &supportedLocales()
 {
-    static const QStringList locales = {
-        QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("be"), QStringLiteral("bn"), QStringLiteral("ca"),
-        QStringLiteral("cs"), QStringLiteral("de"), QStringLiteral("el"), QStringLiteral("es"), QStringLiteral("fa"),
-        QStringLiteral("fr"), QStringLiteral("he"), QStringLiteral("hi"), QStringLiteral("hr"), QStringLiteral("hu"),
-        QStringLiteral("id"), QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("ku"),
-        QStringLiteral("ms"), QStringLiteral("my"), QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("pt"),
-        QStringLiteral("ro"), QStringLiteral("ru"), QStringLiteral("sk"), QStringLiteral("sv"), QStringLiteral("ta"),
-        QStringLiteral("th"), QStringLiteral("tr"), QStringLiteral("uk"), QStringLiteral("ur"), QStringLiteral("uz"),
-        QStringLiteral("vi"), QStringLiteral("zh"), QStringLiteral("zh-Hant")};
+    static const QStringList locales
+        = {QStringLiteral("en"), QStringLiteral("ar"),     QStringLiteral("be"), QStringLiteral("bn"),
+           QStringLiteral("ca"), QStringLiteral("cs"),     QStringLiteral("de"), QStringLiteral("el"),
+           QStringLiteral("es"), QStringLiteral("fa"),     QStringLiteral("fr"), QStringLiteral("he"),
+           QStringLiteral("hi"), QStringLiteral("hr"),     QStringLiteral("hu"), QStringLiteral("id"),
+           QStringLiteral("it"), QStringLiteral("ja"),     QStringLiteral("ko"), QStringLiteral("ku"),
+           QStringLiteral("ms"), QStringLiteral("my"),     QStringLiteral("nl"), QStringLiteral("pl"),
+           QStringLiteral("pt"), QStringLiteral("ro"),     QStringLiteral("ru"), QStringLiteral("sk"),
+           QStringLiteral("sv"), QStringLiteral("ta"),     QStringLiteral("th"), QStringLiteral("tr"),
+           QStringLiteral("uk"), QStringLiteral("ur"),     QStringLiteral("uz"), QStringLiteral("vi"),
+           QStringLiteral("zh"), QStringLiteral("zh-Hant")};
     return locales;
 }
 } // namespace

@@ -34,25 +34,19 @@ public:
     void show();
 
     // Each feature registers how its state machine is built (app/AppBlocs.cpp); pages then find it by type.
-    template<typename T>
-    static void registerBloc(std::function<T *()> factory)
+    template<typename T> static void registerBloc(std::function<T *()> factory)
     {
         static_assert(std::is_base_of_v<QObject, T>, "state machines are QObjects");
         blocFactories()[std::type_index(typeid(T))] = [factory]() -> QObject * { return factory(); };
     }
 
-    template<typename T>
-    T &bloc()
+    template<typename T> T &bloc()
     {
         QObject *instance = _bloc(std::type_index(typeid(T)), typeid(T).name());
         return *static_cast<T *>(instance);
     }
 
-    template<typename T>
-    bool hasBloc() const
-    {
-        return m_blocs.count(std::type_index(typeid(T))) != 0;
-    }
+    template<typename T> bool hasBloc() const { return m_blocs.count(std::type_index(typeid(T))) != 0; }
 
     // The locale whose Qt translations were installed ("zh_CN" when the system's is not supported).
     QString translationLocale() const { return m_translationLocale; }

@@ -14,9 +14,8 @@ RouteArgumentError::RouteArgumentError(const QString &route, const QString &deta
 namespace {
 ErrorViewHook::Builder &currentBuilder()
 {
-    static ErrorViewHook::Builder builder = [](const PageBuildFailure &failure) -> QWidget * {
-        return PlaceholderPage::forError(failure.error);
-    };
+    static ErrorViewHook::Builder builder
+        = [](const PageBuildFailure &failure) -> QWidget * { return PlaceholderPage::forError(failure.error); };
     return builder;
 }
 } // namespace

@@ -53,10 +53,11 @@ QWidget *Navigator::_build(const QString &route, const QVariant &argument, const
             error = QStringLiteral("路由 %1 的页面构建时发生未知错误").arg(route);
         }
     }
-    const QString argumentType = argument.isValid() ? QString::fromLatin1(argument.metaType().name())
-                                                    : QStringLiteral("none");
-    PageBuildFailure failure{error, QStringLiteral("while building route %1 (%2, argument: %3); page stack: [%4]")
-                                        .arg(route, QLatin1String(how), argumentType, routeStack().join(u", "))};
+    const QString argumentType
+        = argument.isValid() ? QString::fromLatin1(argument.metaType().name()) : QStringLiteral("none");
+    PageBuildFailure failure{error,
+                             QStringLiteral("while building route %1 (%2, argument: %3); page stack: [%4]")
+                                 .arg(route, QLatin1String(how), argumentType, routeStack().join(u", "))};
     QWidget *placeholder = ErrorViewHook::build(failure);
     placeholder->setProperty(kRouteProperty, route);
     return placeholder;

@@ -13,7 +13,7 @@ struct RampEntry
     int size;
     qreal lineHeight;
     int weight;
-    const char* color; // nullptr: the palette's text colour
+    const char *color; // nullptr: the palette's text colour
 };
 
 RampEntry ramp(AppTheme::TextStyle style)
@@ -71,7 +71,7 @@ QString AppTheme::fontFamily()
     return family;
 }
 
-void AppTheme::getTheme(QApplication& app)
+void AppTheme::getTheme(QApplication &app)
 {
     QFont base(fontFamily());
     base.setPixelSize(pixelSize(TextStyle::Body));
@@ -116,10 +116,10 @@ QString AppTheme::textStyleSheet(TextStyle style)
     return css;
 }
 
-void AppTheme::applyTextStyle(QLabel* label, TextStyle style)
+void AppTheme::applyTextStyle(QLabel *label, TextStyle style)
 {
     label->setFont(font(style));
-    if (const char* color = ramp(style).color)
+    if (const char *color = ramp(style).color)
         label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
 }
 
@@ -140,13 +140,13 @@ QString AppTheme::cancelButtonStyle()
                           "QPushButton:disabled { color: #BDBDBD; }");
 }
 
-void AppTheme::applyPrimaryButtonStyle(QAbstractButton* button)
+void AppTheme::applyPrimaryButtonStyle(QAbstractButton *button)
 {
     button->setStyleSheet(primaryButtonStyle());
     button->setCursor(Qt::PointingHandCursor);
 }
 
-void AppTheme::applyCancelButtonStyle(QAbstractButton* button)
+void AppTheme::applyCancelButtonStyle(QAbstractButton *button)
 {
     button->setStyleSheet(cancelButtonStyle());
     button->setCursor(Qt::PointingHandCursor);

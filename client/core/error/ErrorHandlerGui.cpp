@@ -1,7 +1,6 @@
 // The two presentations of a Failure that need widgets; the rest of ErrorHandler lives in the core library.
-#include "core/error/ErrorHandler.h"
-
 #include "core/config/AppTheme.h"
+#include "core/error/ErrorHandler.h"
 #include "shared/views/Icons.h"
 #include "shared/views/OverlayDialog.h"
 #include "shared/views/PlatformButton.h"
@@ -61,8 +60,8 @@ QWidget *ErrorHandler::buildErrorView(const Failure &failure, std::function<void
     AppTheme::applyTextStyle(message, AppTheme::TextStyle::BodyLarge);
     layout->addWidget(message);
     layout->addSpacing(16);
-    auto *button = new PlatformButton(QStringLiteral("重试"), retry ? std::move(retry) : [] {}, false,
-                                      ButtonSize::medium, view);
+    auto *button = new PlatformButton(
+        QStringLiteral("重试"), retry ? std::move(retry) : [] {}, false, ButtonSize::medium, view);
     button->setObjectName(QStringLiteral("retryButton"));
     layout->addWidget(button, 0, Qt::AlignCenter);
     layout->addStretch(1);

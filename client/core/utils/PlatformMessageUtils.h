@@ -14,5 +14,5 @@ public:
 
     static constexpr int kDurationMs = 3000;
 
-    static MessageBar* showMessage(QWidget* context, const QString& message);
+    static MessageBar *showMessage(QWidget *context, const QString &message);
 };

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-WindowsFocusNode::WindowsFocusNode(QWidget* field, QWidget* nextFocusNode)
+WindowsFocusNode::WindowsFocusNode(QWidget *field, QWidget *nextFocusNode)
     : QObject(field)
     , m_field(field)
     , m_next(nextFocusNode)
@@ -12,10 +12,10 @@ WindowsFocusNode::WindowsFocusNode(QWidget* field, QWidget* nextFocusNode)
     field->installEventFilter(this);
 }
 
-bool WindowsFocusNode::eventFilter(QObject* watched, QEvent* event)
+bool WindowsFocusNode::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress && m_next) {
-        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto *key = static_cast<QKeyEvent *>(event);
         const auto others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && others == Qt::NoModifier) {
             m_next->setFocus(Qt::TabFocusReason);
@@ -25,14 +25,14 @@ bool WindowsFocusNode::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-WindowsFocusNode* PlatformUtils::getWindowsFocusNode(QWidget* field, QWidget* nextFocusNode)
+WindowsFocusNode *PlatformUtils::getWindowsFocusNode(QWidget *field, QWidget *nextFocusNode)
 {
     return new WindowsFocusNode(field, nextFocusNode);
 }
 
-void PlatformUtils::chainFocus(std::initializer_list<QWidget*> fields)
+void PlatformUtils::chainFocus(std::initializer_list<QWidget *> fields)
 {
-    QWidget* next = nullptr;
+    QWidget *next = nullptr;
     // Built from the last field backwards, each node given the field after it.
     for (auto it = std::rbegin(fields); it != std::rend(fields); ++it) {
         getWindowsFocusNode(*it, next);
@@ -41,14 +41,14 @@ void PlatformUtils::chainFocus(std::initializer_list<QWidget*> fields)
 }
 
 namespace {
-PlatformUtils::UrlLauncher& customLauncher()
+PlatformUtils::UrlLauncher &customLauncher()
 {
     static PlatformUtils::UrlLauncher launcher;
     return launcher;
 }
 } // namespace
 
-bool PlatformUtils::canLaunchUrl(const QUrl& url)
+bool PlatformUtils::canLaunchUrl(const QUrl &url)
 {
     if (!url.isValid() || url.isRelative())
         return false;
@@ -58,7 +58,7 @@ bool PlatformUtils::canLaunchUrl(const QUrl& url)
     return scheme == QLatin1String("mailto") || scheme == QLatin1String("tel");
 }
 
-bool PlatformUtils::launchUrl(const QUrl& url)
+bool PlatformUtils::launchUrl(const QUrl &url)
 {
     if (customLauncher())
         return customLauncher()(url);

@@ -15,13 +15,13 @@ class WindowsFocusNode : public QObject
 {
     Q_OBJECT
 public:
-    WindowsFocusNode(QWidget* field, QWidget* nextFocusNode);
+    WindowsFocusNode(QWidget *field, QWidget *nextFocusNode);
 
-    QWidget* field() const { return m_field; }
-    QWidget* nextFocusNode() const { return m_next; }
+    QWidget *field() const { return m_field; }
+    QWidget *nextFocusNode() const { return m_next; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_field;
@@ -35,17 +35,17 @@ public:
 
     // Watches `field`; with a `nextFocusNode`, a Tab or Shift+Tab key-down in the field focuses it and is consumed.
     // Without one, every key keeps its default handling.
-    static WindowsFocusNode* getWindowsFocusNode(QWidget* field, QWidget* nextFocusNode = nullptr);
+    static WindowsFocusNode *getWindowsFocusNode(QWidget *field, QWidget *nextFocusNode = nullptr);
 
     // Chains the fields in order: Tab in each moves to the next one; the last keeps the default handling.
-    static void chainFocus(std::initializer_list<QWidget*> fields);
+    static void chainFocus(std::initializer_list<QWidget *> fields);
 
     // Opening an address in the system browser. Tests replace the launcher so that no browser starts.
-    using UrlLauncher = std::function<bool(const QUrl&)>;
+    using UrlLauncher = std::function<bool(const QUrl &)>;
     // Whether the system can open the address at all (a well-formed http, https, mailto or tel address).
-    static bool canLaunchUrl(const QUrl& url);
+    static bool canLaunchUrl(const QUrl &url);
     // Opens the address; false when that failed.
-    static bool launchUrl(const QUrl& url);
+    static bool launchUrl(const QUrl &url);
     // An empty function restores QDesktopServices.
     static void setUrlLauncher(UrlLauncher launcher);
 };

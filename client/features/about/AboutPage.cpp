@@ -147,7 +147,8 @@ QWidget *AboutPage::_buildContactCard()
     wxRow->addWidget(qrView(frame));
     wxRow->addStretch(1);
     layout->addLayout(wxRow);
-    layout->addWidget(styledLabel(QStringLiteral("扫描二维码添加微信客服"), 13, false, QStringLiteral("#757575"), frame));
+    layout->addWidget(
+        styledLabel(QStringLiteral("扫描二维码添加微信客服"), 13, false, QStringLiteral("#757575"), frame));
     return frame;
 }
 
@@ -177,8 +178,8 @@ void AboutPage::resizeEvent(QResizeEvent *event)
     m_column->setContentsMargins(side, 24, side, 24);
     if (m_linkLabel) {
         const QString url = BuildSettings::websiteUrl().toString();
-        const QString shown = m_linkLabel->fontMetrics().elidedText(url, Qt::ElideRight,
-                                                                     qMax(40, m_linkLabel->width()));
+        const QString shown
+            = m_linkLabel->fontMetrics().elidedText(url, Qt::ElideRight, qMax(40, m_linkLabel->width()));
         m_linkLabel->setText(QStringLiteral("<a href=\"site\" style=\"color:%1;\">%2</a>")
                                  .arg(AppTheme::accentColor().name(), shown.toHtmlEscaped()));
     }

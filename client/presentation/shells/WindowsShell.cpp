@@ -33,9 +33,7 @@ void WindowsShell::_requestUserInfo()
     // Sends the user-information event to the auth state machine once it exists; until then nothing asks.
 }
 
-void WindowsShell::_listenToAuth()
-{
-}
+void WindowsShell::_listenToAuth() { }
 
 bool WindowsShell::_isStillShown() const
 {

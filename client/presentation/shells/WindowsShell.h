@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 // Hosts the dashboard. Each new shell asks once for the signed-in user and checks once whether the service still

@@ -7,8 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
 
 namespace {
 
@@ -28,14 +29,14 @@ QString actionButtonStyle(bool destructive)
 
 } // namespace
 
-OverlayDialog* AdaptiveDialog::show(QWidget* context, const QString& title, QWidget* content,
-                                    const QList<AdaptiveDialogAction>& actions, ClosedCallback onClosed)
+OverlayDialog *AdaptiveDialog::show(QWidget *context, const QString &title, QWidget *content,
+                                    const QList<AdaptiveDialogAction> &actions, ClosedCallback onClosed)
 {
-    auto* dialog = new OverlayDialog(context, QSize(368, 756));
+    auto *dialog = new OverlayDialog(context, QSize(368, 756));
     dialog->setObjectName(QStringLiteral("adaptiveDialog"));
     dialog->setWindowTitle(title);
 
-    auto* titleLabel = new QLabel(title, dialog->card());
+    auto *titleLabel = new QLabel(title, dialog->card());
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setWordWrap(true);
     AppTheme::applyTextStyle(titleLabel, AppTheme::TextStyle::Title);
@@ -46,11 +47,11 @@ OverlayDialog* AdaptiveDialog::show(QWidget* context, const QString& title, QWid
         dialog->cardLayout()->addWidget(content);
     }
 
-    auto* buttonRow = new QHBoxLayout;
+    auto *buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(8);
     int index = 0;
-    for (const AdaptiveDialogAction& action : actions) {
-        auto* button = new QPushButton(action.label, dialog->card());
+    for (const AdaptiveDialogAction &action : actions) {
+        auto *button = new QPushButton(action.label, dialog->card());
         button->setObjectName(QStringLiteral("actionButton%1").arg(index++));
         button->setStyleSheet(actionButtonStyle(action.isDestructive));
         button->setCursor(Qt::PointingHandCursor);
@@ -68,28 +69,60 @@ OverlayDialog* AdaptiveDialog::show(QWidget* context, const QString& title, QWid
     dialog->cardLayout()->addLayout(buttonRow);
 
     if (onClosed) {
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [dialog, onClosed](int) { onClosed(dialog->value()); });
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onClosed](int) { onClosed(dialog->value()); });
     }
     dialog->openModal();
     return dialog;
 }
 
-QCoro::Task<std::optional<QVariant>> AdaptiveDialog::showAsync(QWidget* context, const QString& title,
-                                                               QWidget* content,
-                                                               const QList<AdaptiveDialogAction>& actions)
+namespace {
+
+// Resumes the awaiting coroutine once the dialog has closed (or vanished without closing), outside the signal
+// emission so that the dialog finishes its own close first.
+class DialogClosed
 {
-    QPointer<OverlayDialog> dialog = show(context, title, content, actions);
-    // The value is copied while `finished` is being emitted, before the dialog deletes itself.
-    auto result = std::make_shared<std::optional<QVariant>>();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, result](int) { *result = dialog->value(); });
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return *result;
+public:
+    explicit DialogClosed(OverlayDialog *dialog)
+        : m_dialog(dialog)
+    {
+    }
+
+    bool await_ready() const { return !m_dialog || !m_dialog->isVisible(); }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [resumed, awaiting] {
+            if (std::exchange(*resumed, true))
+                return;
+            QTimer::singleShot(0, [awaiting] { awaiting.resume(); });
+        };
+        QObject::connect(m_dialog, &QDialog::finished, m_dialog, [this, resume](int) {
+            m_value = m_dialog->value();
+            resume();
+        });
+        QObject::connect(m_dialog, &QObject::destroyed, [resume] { resume(); });
+    }
+
+    std::optional<QVariant> await_resume() const { return m_value; }
+
+private:
+    QPointer<OverlayDialog> m_dialog;
+    std::optional<QVariant> m_value;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> AdaptiveDialog::showAsync(QWidget *context, const QString &title,
+                                                               QWidget *content,
+                                                               const QList<AdaptiveDialogAction> &actions)
+{
+    co_return co_await DialogClosed(show(context, title, content, actions));
 }
 
-QWidget* AdaptiveDialog::textContent(const QString& text)
+QWidget *AdaptiveDialog::textContent(const QString &text)
 {
-    auto* label = new QLabel(text);
+    auto *label = new QLabel(text);
     label->setObjectName(QStringLiteral("contentLabel"));
     label->setWordWrap(true);
     AppTheme::applyTextStyle(label, AppTheme::TextStyle::Body);

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -16,7 +15,7 @@
 struct AdaptiveDialogAction
 {
     QString label;
-    std::function<void(OverlayDialog&)> onPressed;
+    std::function<void(OverlayDialog &)> onPressed;
     bool isDestructive = false;
 };
 
@@ -30,13 +29,13 @@ public:
 
     // Opens the dialog and returns at once; `onClosed` receives the value the dialog was closed with, or none.
     // `content` is reparented into the dialog.
-    static OverlayDialog* show(QWidget* context, const QString& title, QWidget* content,
-                               const QList<AdaptiveDialogAction>& actions, ClosedCallback onClosed = {});
+    static OverlayDialog *show(QWidget *context, const QString &title, QWidget *content,
+                               const QList<AdaptiveDialogAction> &actions, ClosedCallback onClosed = {});
 
     // The same for coroutines: completes when the dialog closes.
-    static QCoro::Task<std::optional<QVariant>> showAsync(QWidget* context, const QString& title, QWidget* content,
-                                                          const QList<AdaptiveDialogAction>& actions);
+    static QCoro::Task<std::optional<QVariant>> showAsync(QWidget *context, const QString &title, QWidget *content,
+                                                          const QList<AdaptiveDialogAction> &actions);
 
     // A one-line text content in body style.
-    static QWidget* textContent(const QString& text);
+    static QWidget *textContent(const QString &text);
 };

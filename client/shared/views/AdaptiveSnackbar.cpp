@@ -5,10 +5,10 @@
 
 #include <QPointer>
 
-MessageBar* AdaptiveSnackbar::show(QWidget* context, const QString& message)
+MessageBar *AdaptiveSnackbar::show(QWidget *context, const QString &message)
 {
-    auto* stack = MessageBarStack::of(context, MessageBarStack::Placement::BottomCentre);
-    auto* bar = new MessageBar(message, QStringLiteral("✕"), MessageBar::Kind::Success);
+    auto *stack = MessageBarStack::of(context, MessageBarStack::Placement::BottomCentre);
+    auto *bar = new MessageBar(message, QStringLiteral("✕"), MessageBar::Kind::Success);
     bar->setObjectName(QStringLiteral("snackbar"));
     stack->addBar(bar);
     QPointer<MessageBar> guard(bar);

@@ -13,5 +13,5 @@ public:
 
     static constexpr int kDurationMs = 3000;
 
-    static MessageBar* show(QWidget* context, const QString& message);
+    static MessageBar *show(QWidget *context, const QString &message);
 };

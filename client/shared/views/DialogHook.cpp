@@ -3,14 +3,14 @@
 #include <QDialog>
 
 namespace {
-DialogHook::Observer& observer()
+DialogHook::Observer &observer()
 {
     static DialogHook::Observer instance;
     return instance;
 }
 } // namespace
 
-void DialogHook::open(QDialog* dialog)
+void DialogHook::open(QDialog *dialog)
 {
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

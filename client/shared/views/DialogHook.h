@@ -12,10 +12,10 @@ class DialogHook
 public:
     DialogHook() = delete;
 
-    using Observer = std::function<void(QDialog*)>;
+    using Observer = std::function<void(QDialog *)>;
 
     // Shows `dialog` application-modal and returns at once; the dialog reports its end with QDialog::finished.
-    static void open(QDialog* dialog);
+    static void open(QDialog *dialog);
     // An empty function removes the observer.
     static void setObserver(Observer observer);
 };

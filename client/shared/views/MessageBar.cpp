@@ -11,7 +11,7 @@ constexpr int kEdgeMargin = 20;
 constexpr int kBarSpacing = 8;
 } // namespace
 
-MessageBar::MessageBar(const QString& message, const QString& closeText, Kind kind, QWidget* parent)
+MessageBar::MessageBar(const QString &message, const QString &closeText, Kind kind, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("messageBar"));
@@ -20,13 +20,13 @@ MessageBar::MessageBar(const QString& message, const QString& closeText, Kind ki
                                            "#messageBar QLabel { color: #0E700E; }")
                           : QStringLiteral("#messageBar { background: #323232; border: none; }"
                                            "#messageBar QLabel { color: white; }"));
-    auto* row = new QHBoxLayout(this);
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 10, 10);
     m_label = new QLabel(message, this);
     m_label->setObjectName(QStringLiteral("messageLabel"));
     m_label->setWordWrap(true);
     row->addWidget(m_label, 1);
-    auto* close = new QPushButton(closeText, this);
+    auto *close = new QPushButton(closeText, this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(success ? QStringLiteral("QPushButton { color: #0E700E; background: transparent;"
@@ -52,19 +52,19 @@ void MessageBar::remove()
     deleteLater();
 }
 
-MessageBarStack* MessageBarStack::of(QWidget* context, Placement placement)
+MessageBarStack *MessageBarStack::of(QWidget *context, Placement placement)
 {
-    QWidget* window = context->window();
-    const QString name = placement == Placement::Stretched ? QStringLiteral("messageBarStack")
-                                                           : QStringLiteral("snackbarStack");
-    if (auto* existing = window->findChild<MessageBarStack*>(name, Qt::FindDirectChildrenOnly))
+    QWidget *window = context->window();
+    const QString name
+        = placement == Placement::Stretched ? QStringLiteral("messageBarStack") : QStringLiteral("snackbarStack");
+    if (auto *existing = window->findChild<MessageBarStack *>(name, Qt::FindDirectChildrenOnly))
         return existing;
-    auto* stack = new MessageBarStack(window, placement);
+    auto *stack = new MessageBarStack(window, placement);
     stack->setObjectName(name);
     return stack;
 }
 
-MessageBarStack::MessageBarStack(QWidget* window, Placement placement)
+MessageBarStack::MessageBarStack(QWidget *window, Placement placement)
     : QWidget(window)
     , m_window(window)
     , m_placement(placement)
@@ -76,7 +76,7 @@ MessageBarStack::MessageBarStack(QWidget* window, Placement placement)
     hide();
 }
 
-void MessageBarStack::addBar(MessageBar* bar)
+void MessageBarStack::addBar(MessageBar *bar)
 {
     bar->setParent(this);
     // The column grows upwards: the newest bar sits on top of the older ones.
@@ -89,17 +89,17 @@ void MessageBarStack::addBar(MessageBar* bar)
     _relayout();
 }
 
-QList<MessageBar*> MessageBarStack::bars() const
+QList<MessageBar *> MessageBarStack::bars() const
 {
-    QList<MessageBar*> result;
+    QList<MessageBar *> result;
     for (int i = 0; i < m_layout->count(); ++i) {
-        if (auto* bar = qobject_cast<MessageBar*>(m_layout->itemAt(i)->widget()); bar && !bar->isRemoved())
+        if (auto *bar = qobject_cast<MessageBar *>(m_layout->itemAt(i)->widget()); bar && !bar->isRemoved())
             result.append(bar);
     }
     return result;
 }
 
-bool MessageBarStack::eventFilter(QObject* watched, QEvent* event)
+bool MessageBarStack::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         _relayout();
@@ -116,8 +116,8 @@ void MessageBarStack::_relayout()
     int width = available;
     if (m_placement == Placement::BottomCentre)
         width = qMin(available, qMax(m_layout->sizeHint().width(), 320));
-    const int height = m_layout->heightForWidth(width) > 0 ? m_layout->heightForWidth(width)
-                                                             : m_layout->sizeHint().height();
+    const int height
+        = m_layout->heightForWidth(width) > 0 ? m_layout->heightForWidth(width) : m_layout->sizeHint().height();
     const int x = m_placement == Placement::Stretched ? kEdgeMargin : (m_window->width() - width) / 2;
     setGeometry(x, m_window->height() - kEdgeMargin - height, width, height);
     show();

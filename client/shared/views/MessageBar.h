@@ -14,7 +14,7 @@ class MessageBar : public QFrame
 public:
     enum class Kind { Success, Plain };
 
-    MessageBar(const QString& message, const QString& closeText, Kind kind, QWidget* parent = nullptr);
+    MessageBar(const QString &message, const QString &closeText, Kind kind, QWidget *parent = nullptr);
 
     QString message() const;
     bool isRemoved() const { return m_removed; }
@@ -26,7 +26,7 @@ signals:
     void removed();
 
 private:
-    QLabel* m_label = nullptr;
+    QLabel *m_label = nullptr;
     bool m_removed = false;
 };
 
@@ -37,24 +37,24 @@ class MessageBarStack : public QWidget
     Q_OBJECT
 public:
     enum class Placement {
-        Stretched,   // 20 from the left, right and bottom edges
+        Stretched, // 20 from the left, right and bottom edges
         BottomCentre // natural width, centred, 20 from the bottom edge
     };
 
     // The stack of `context`'s window for that placement, created on first use.
-    static MessageBarStack* of(QWidget* context, Placement placement);
+    static MessageBarStack *of(QWidget *context, Placement placement);
 
-    void addBar(MessageBar* bar);
-    QList<MessageBar*> bars() const;
+    void addBar(MessageBar *bar);
+    QList<MessageBar *> bars() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MessageBarStack(QWidget* window, Placement placement);
+    MessageBarStack(QWidget *window, Placement placement);
     void _relayout();
 
-    QWidget* m_window;
+    QWidget *m_window;
     Placement m_placement;
-    QVBoxLayout* m_layout;
+    QVBoxLayout *m_layout;
 };

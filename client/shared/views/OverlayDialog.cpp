@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-OverlayDialog::OverlayDialog(QWidget* context, QSize maximumCardSize)
+OverlayDialog::OverlayDialog(QWidget *context, QSize maximumCardSize)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , m_host(context ? context->window() : nullptr)
 {
@@ -25,7 +25,7 @@ OverlayDialog::OverlayDialog(QWidget* context, QSize maximumCardSize)
     m_cardLayout->setContentsMargins(24, 24, 24, 24);
     m_cardLayout->setSpacing(16);
 
-    auto* outer = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card, 0, Qt::AlignCenter);
 
@@ -33,7 +33,7 @@ OverlayDialog::OverlayDialog(QWidget* context, QSize maximumCardSize)
         m_host->installEventFilter(this);
 }
 
-void OverlayDialog::closeWith(const QVariant& value)
+void OverlayDialog::closeWith(const QVariant &value)
 {
     m_value = value;
     accept();
@@ -58,14 +58,14 @@ void OverlayDialog::_coverHost()
         return;
     }
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(0, 0), sizeHint().expandedTo(QSize(400, 300)));
         r.moveCenter(screen->availableGeometry().center());
         setGeometry(r);
     }
 }
 
-void OverlayDialog::mousePressEvent(QMouseEvent* event)
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
 {
     if (!m_card->geometry().contains(event->position().toPoint())) {
         if (m_dismissOnOutsideClick)
@@ -76,13 +76,13 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-void OverlayDialog::paintEvent(QPaintEvent*)
+void OverlayDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 80));
 }
 
-bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
+bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
         _coverHost();

@@ -14,16 +14,16 @@ class OverlayDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit OverlayDialog(QWidget* context, QSize maximumCardSize = QSize(368, 756));
+    explicit OverlayDialog(QWidget *context, QSize maximumCardSize = QSize(368, 756));
 
-    QFrame* card() const { return m_card; }
-    QVBoxLayout* cardLayout() const { return m_cardLayout; }
+    QFrame *card() const { return m_card; }
+    QVBoxLayout *cardLayout() const { return m_cardLayout; }
 
     void setDismissOnOutsideClick(bool dismiss) { m_dismissOnOutsideClick = dismiss; }
     bool dismissOnOutsideClick() const { return m_dismissOnOutsideClick; }
 
     // Closes the dialog with a value (accepted).
-    void closeWith(const QVariant& value = QVariant());
+    void closeWith(const QVariant &value = QVariant());
     // Closes the dialog without a value (rejected).
     void dismiss();
 
@@ -34,16 +34,16 @@ public:
     void openModal();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _coverHost();
 
-    QWidget* m_host = nullptr;
-    QFrame* m_card = nullptr;
-    QVBoxLayout* m_cardLayout = nullptr;
+    QWidget *m_host = nullptr;
+    QFrame *m_card = nullptr;
+    QVBoxLayout *m_cardLayout = nullptr;
     bool m_dismissOnOutsideClick = true;
     std::optional<QVariant> m_value;
 };

@@ -5,17 +5,17 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const QString& heading, const QString& detail, QWidget* parent)
+PlaceholderPage::PlaceholderPage(const QString &heading, const QString &detail, QWidget *parent)
     : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    auto* headingLabel = new QLabel(heading, this);
+    auto *headingLabel = new QLabel(heading, this);
     headingLabel->setObjectName(QStringLiteral("headingLabel"));
     headingLabel->setAlignment(Qt::AlignCenter);
     AppTheme::applyTextStyle(headingLabel, AppTheme::TextStyle::Title);
     layout->addWidget(headingLabel);
-    auto* detailLabel = new QLabel(detail, this);
+    auto *detailLabel = new QLabel(detail, this);
     detailLabel->setObjectName(QStringLiteral("detailLabel"));
     detailLabel->setAlignment(Qt::AlignCenter);
     detailLabel->setWordWrap(true);
@@ -25,16 +25,16 @@ PlaceholderPage::PlaceholderPage(const QString& heading, const QString& detail, 
     layout->addStretch(1);
 }
 
-PlaceholderPage* PlaceholderPage::forRoute(const QString& route, const QString& pageName)
+PlaceholderPage *PlaceholderPage::forRoute(const QString &route, const QString &pageName)
 {
-    auto* page = new PlaceholderPage(pageName, QStringLiteral("页面 %1 尚未开放").arg(route));
+    auto *page = new PlaceholderPage(pageName, QStringLiteral("页面 %1 尚未开放").arg(route));
     page->setObjectName(QStringLiteral("placeholderPage"));
     return page;
 }
 
-PlaceholderPage* PlaceholderPage::forError(const QString& error)
+PlaceholderPage *PlaceholderPage::forError(const QString &error)
 {
-    auto* page = new PlaceholderPage(QStringLiteral("页面加载失败"), error);
+    auto *page = new PlaceholderPage(QStringLiteral("页面加载失败"), error);
     page->setObjectName(QStringLiteral("errorPlaceholder"));
     page->setAutoFillBackground(true);
     QPalette p = page->palette();
@@ -45,10 +45,10 @@ PlaceholderPage* PlaceholderPage::forError(const QString& error)
 
 QString PlaceholderPage::heading() const
 {
-    return findChild<QLabel*>(QStringLiteral("headingLabel"))->text();
+    return findChild<QLabel *>(QStringLiteral("headingLabel"))->text();
 }
 
 QString PlaceholderPage::detail() const
 {
-    return findChild<QLabel*>(QStringLiteral("detailLabel"))->text();
+    return findChild<QLabel *>(QStringLiteral("detailLabel"))->text();
 }

@@ -8,12 +8,12 @@ class PlaceholderPage : public QWidget
 {
     Q_OBJECT
 public:
-    PlaceholderPage(const QString& heading, const QString& detail, QWidget* parent = nullptr);
+    PlaceholderPage(const QString &heading, const QString &detail, QWidget *parent = nullptr);
 
     // The stand-in for a page that is not part of the client yet.
-    static PlaceholderPage* forRoute(const QString& route, const QString& pageName);
+    static PlaceholderPage *forRoute(const QString &route, const QString &pageName);
     // The standard view of a page whose construction failed.
-    static PlaceholderPage* forError(const QString& error);
+    static PlaceholderPage *forError(const QString &error);
 
     QString heading() const;
     QString detail() const;

@@ -1,7 +1,7 @@
 #include "shared/views/PlatformButton.h"
 
-PlatformButton::PlatformButton(const QString& label, std::function<void()> onPressed, bool isPrimary,
-                               ButtonSize size, QWidget* parent)
+PlatformButton::PlatformButton(const QString &label, std::function<void()> onPressed, bool isPrimary, ButtonSize size,
+                               QWidget *parent)
     : QPushButton(label, parent)
     , m_isPrimary(isPrimary)
     , m_size(size)

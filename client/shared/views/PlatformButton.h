@@ -13,8 +13,8 @@ class PlatformButton : public QPushButton
 {
     Q_OBJECT
 public:
-    PlatformButton(const QString& label, std::function<void()> onPressed, bool isPrimary = false,
-                   ButtonSize size = ButtonSize::medium, QWidget* parent = nullptr);
+    PlatformButton(const QString &label, std::function<void()> onPressed, bool isPrimary = false,
+                   ButtonSize size = ButtonSize::medium, QWidget *parent = nullptr);
 
     // Replaces the action; an empty one disables the button.
     void setOnPressed(std::function<void()> onPressed);

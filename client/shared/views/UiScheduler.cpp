@@ -3,14 +3,14 @@
 #include <QTimer>
 
 namespace {
-UiScheduler::Scheduler& customScheduler()
+UiScheduler::Scheduler &customScheduler()
 {
     static UiScheduler::Scheduler scheduler;
     return scheduler;
 }
 } // namespace
 
-void UiScheduler::schedule(QObject* context, std::chrono::milliseconds delay, std::function<void()> task)
+void UiScheduler::schedule(QObject *context, std::chrono::milliseconds delay, std::function<void()> task)
 {
     if (customScheduler()) {
         customScheduler()(context, delay, std::move(task));

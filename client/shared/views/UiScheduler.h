@@ -13,9 +13,10 @@ public:
     UiScheduler() = delete;
 
     // Runs `task` on the UI thread after `delay`, unless `context` has been destroyed by then.
-    using Scheduler = std::function<void(QObject* context, std::chrono::milliseconds delay, std::function<void()> task)>;
+    using Scheduler
+        = std::function<void(QObject *context, std::chrono::milliseconds delay, std::function<void()> task)>;
 
-    static void schedule(QObject* context, std::chrono::milliseconds delay, std::function<void()> task);
+    static void schedule(QObject *context, std::chrono::milliseconds delay, std::function<void()> task);
     // An empty function restores the QTimer-based default.
     static void setScheduler(Scheduler scheduler);
 };
