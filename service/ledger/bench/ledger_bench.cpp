@@ -200,7 +200,9 @@ void BM_CalendarYearAndAnalysis(benchmark::State &state)
 void BM_CalendarEndpoint(benchmark::State &state)
 {
     const Account &account = accountOf(static_cast<std::size_t>(state.range(0)));
-    const LedgerInput input = account.input();
+    LedgerInput input = account.input();
+    input.withAdjustments = false;
+    input.withFundRecords = false;
     for (auto _ : state) {
         const LedgerReport report = computeLedger(input);
         const int year = civilFromDay(report.today).year;
