@@ -1,0 +1,139 @@
+#pragma once
+
+// Helpers shared by the auth tests of the core library: throw-away local storage, tokens with a chosen payload and
+// the console lines of the token reader.
+
+#include "core/network/ApiClient.h"
+#include "core/network/ApiConfig.h"
+#include "core/utils/StorageUtils.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace AuthTest {
+
+// Runs a task to its end in a nested event loop and hands back its value (which need not be default-constructible,
+// unlike with QCoro::waitFor), or rethrows its exception.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    std::optional<T> value;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+// Local storage on a fresh temporary directory, opened, for as long as the object lives.
+class TempStore
+{
+public:
+    TempStore()
+    {
+        if (!m_dir.isValid())
+            return;
+        StorageUtils::setRootForTesting(m_dir.path());
+        StorageUtils::resetForTesting();
+        try {
+            QCoro::waitFor(StorageUtils::init());
+            m_ok = true;
+        } catch (...) {
+        }
+    }
+    ~TempStore()
+    {
+        StorageUtils::resetForTesting();
+        StorageUtils::setRootForTesting(QString());
+    }
+    bool isValid() const { return m_ok; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+inline QString tokenWithPayload(const QByteArray &payloadJson)
+{
+    const auto encoding = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(encoding);
+    return QString::fromLatin1(header + '.' + payloadJson.toBase64(encoding) + ".c2lnbmF0dXJl");
+}
+
+// A complete, readable payload; `phone` empty leaves the claim out.
+inline QByteArray userPayload(const QString &phone = QStringLiteral("13800138000"), qint64 id = 7)
+{
+    QString text = QStringLiteral(R"({"id":%1,"userName":"用户8000","gold":5,"points":12,"sub":"%2",)"
+                                  R"("iat":1750000000,"exp":1750604800)")
+                       .arg(id)
+                       .arg(phone.isEmpty() ? QStringLiteral("u%1").arg(id) : phone);
+    if (!phone.isEmpty())
+        text += QStringLiteral(R"(,"phone":"%1")").arg(phone);
+    return (text + QLatin1Char('}')).toUtf8();
+}
+
+inline QStringList &consoleLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+inline QMutex &consoleMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Collects the lines written through Qt's message handler while alive.
+class Console
+{
+public:
+    Console()
+    {
+        QMutexLocker lock(&consoleMutex());
+        consoleLines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            QMutexLocker lock(&consoleMutex());
+            consoleLines().append(message);
+        });
+    }
+    ~Console() { qInstallMessageHandler(m_previous); }
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&consoleMutex());
+        return consoleLines();
+    }
+    bool contains(const QString &fragment) const
+    {
+        const QStringList all = lines();
+        return std::any_of(all.begin(), all.end(), [&](const QString &line) { return line.contains(fragment); });
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace AuthTest
