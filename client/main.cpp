@@ -55,22 +55,36 @@ int main(int argc, char *argv[])
 
     ErrorViewHook::install();
 
-    try {
-        QCoro::waitFor(StorageUtils::init());
-    } catch (const Failure &failure) {
-        std::fprintf(stderr, "%s\n", failure.message().toUtf8().constData());
-        return 1;
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "本地存储初始化失败 (%s)\n", error.what());
-        return 1;
-    }
-
-    ApiClient::instance();
-
-    BrindlowApp root;
+    // The start-up continues in a coroutine: the stores open asynchronously, and only once they are open may the
+    // HTTP client and the application root exist.
+    enum class Startup { Pending, Failed, Started };
+    Startup startup = Startup::Pending;
+    std::unique_ptr<BrindlowApp> root;
     std::unique_ptr<QuitAfterFirstPaint> quitAfterPaint;
-    if (qEnvironmentVariableIntValue("BRINDLOW_QUIT_AFTER_FIRST_PAINT") == 1)
-        quitAfterPaint = std::make_unique<QuitAfterFirstPaint>(root.window());
-    root.show();
-    return app.exec();
+    auto start = [&]() -> QCoro::Task<void> {
+        try {
+            co_await StorageUtils::init();
+        } catch (const Failure &failure) {
+            std::fprintf(stderr, "%s\n", failure.message().toUtf8().constData());
+            startup = Startup::Failed;
+        }
+        if (startup == Startup::Failed) {
+            QCoreApplication::exit(1);
+            co_return;
+        }
+        ApiClient::instance();
+        root = std::make_unique<BrindlowApp>();
+        if (qEnvironmentVariableIntValue("BRINDLOW_QUIT_AFTER_FIRST_PAINT") == 1)
+            quitAfterPaint = std::make_unique<QuitAfterFirstPaint>(root->window());
+        root->show();
+        startup = Startup::Started;
+    };
+    start();
+    // A failure before the event loop runs cannot be reported through exit(): the loop is not running yet.
+    if (startup == Startup::Failed)
+        return 1;
+    const int status = app.exec();
+    quitAfterPaint.reset();
+    root.reset();
+    return status;
 }

@@ -12,3 +12,7 @@ foreach(name shared_views navigation startup about_page)
     LABELS gui)
   set_target_properties(gui_${name} PROPERTIES AUTOMOC ON)
 endforeach()
+
+# The start-up test also runs the real executable (a storage failure must stop it before any window).
+target_compile_definitions(gui_startup PRIVATE BRINDLOW_CLIENT_EXECUTABLE="$<TARGET_FILE:brindlow>")
+add_dependencies(gui_startup brindlow)

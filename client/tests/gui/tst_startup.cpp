@@ -16,6 +16,8 @@
 #include "support/HttpStub.h"
 
 #include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -53,6 +55,9 @@ private slots:
     void requiredVersion();
 
     void app_title();
+    void app_storageFailureStopsStartup();
+    void supportedLocale_data();
+    void supportedLocale();
     void app_landsOnFirstRoute_data();
     void app_landsOnFirstRoute();
 
@@ -181,6 +186,47 @@ void StartupTest::app_title()
     auto app = startApp();
     QCOMPARE(app->window()->windowTitle(), QStringLiteral("Brindlow(Windows桌面版)"));
     QCOMPARE(BrindlowApp::instance(), app.get());
+}
+
+void StartupTest::app_storageFailureStopsStartup()
+{
+    // A home directory that is a file: no store can be created under it.
+    QTemporaryFile home;
+    QVERIFY(home.open());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_CACHE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Were a window shown, this would end the process with status 0 at its first paint.
+    env.insert(QStringLiteral("BRINDLOW_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(BRINDLOW_CLIENT_EXECUTABLE), QStringList());
+    QVERIFY2(client.waitForFinished(60'000), "the client did not stop");
+    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(client.readAllStandardError()).contains(QStringLiteral("本地存储初始化失败")));
+}
+
+void StartupTest::supportedLocale_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("supported");
+    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("de");
+    QTest::newRow("Simplified Chinese") << QStringLiteral("zh_CN") << QStringLiteral("zh");
+    QTest::newRow("Traditional Chinese") << QStringLiteral("zh_TW") << QStringLiteral("zh-Hant");
+    QTest::newRow("Kurdish") << QStringLiteral("ku_TR") << QStringLiteral("ku");
+    QTest::newRow("unsupported Finnish falls back to Chinese") << QStringLiteral("fi_FI") << QStringLiteral("zh");
+    QTest::newRow("C locale falls back to Chinese") << QStringLiteral("C") << QStringLiteral("zh");
+}
+
+void StartupTest::supportedLocale()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, supported);
+    QCOMPARE(BrindlowApp::resolveSupportedLocale(QLocale(system)), supported);
 }
 
 void StartupTest::app_landsOnFirstRoute_data()
