@@ -167,6 +167,8 @@ QWidget *AboutPage::_buildWebsiteCard()
     // A rich-text link both looks like one and is reachable from the keyboard.
     m_linkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(m_linkLabel, &QLabel::linkActivated, this, [this](const QString &) { openWebsite(); });
+    m_linkLabel->installEventFilter(this);
+    _elideLink();
     layout->addWidget(m_linkLabel, 1);
     return frame;
 }
@@ -176,13 +178,22 @@ void AboutPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int side = width() > 600 ? 40 : 16;
     m_column->setContentsMargins(side, 24, side, 24);
-    if (m_linkLabel) {
-        const QString url = BuildSettings::websiteUrl().toString();
-        const QString shown
-            = m_linkLabel->fontMetrics().elidedText(url, Qt::ElideRight, qMax(40, m_linkLabel->width()));
-        m_linkLabel->setText(QStringLiteral("<a href=\"site\" style=\"color:%1;\">%2</a>")
-                                 .arg(AppTheme::accentColor().name(), shown.toHtmlEscaped()));
-    }
+}
+
+bool AboutPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_linkLabel && event->type() == QEvent::Resize)
+        _elideLink();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AboutPage::_elideLink()
+{
+    // One line, cut with an ellipsis to the width the label has now.
+    const QString url = BuildSettings::websiteUrl().toString();
+    const QString shown = m_linkLabel->fontMetrics().elidedText(url, Qt::ElideRight, qMax(40, m_linkLabel->width()));
+    m_linkLabel->setText(QStringLiteral("<a href=\"site\" style=\"color:%1;\">%2</a>")
+                             .arg(AppTheme::accentColor().name(), shown.toHtmlEscaped()));
 }
 
 void AboutPage::copySupportContact()

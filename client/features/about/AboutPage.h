@@ -20,11 +20,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_buildContactCard();
     QWidget *_buildWebsiteCard();
     void _showTransient(const QString &message);
+    void _elideLink();
 
     QVBoxLayout *m_column = nullptr;
     QLabel *m_linkLabel = nullptr;

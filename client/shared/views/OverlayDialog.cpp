@@ -13,13 +13,15 @@ OverlayDialog::OverlayDialog(QWidget *context, QSize maximumCardSize)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , m_host(context ? context->window() : nullptr)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The dimmed window behind the card is painted from a snapshot rather than with a translucent window: without
+    // a compositor (plain X11, Xvfb) translucent windows come out black.
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("dialogCard"));
     m_card->setStyleSheet(QStringLiteral("#dialogCard { background: white; border: 1px solid #E0E0E0; }"));
     m_card->setMaximumSize(maximumCardSize);
+    m_card->setMinimumWidth(qMin(320, maximumCardSize.width()));
     m_card->setAutoFillBackground(true);
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(24, 24, 24, 24);
@@ -54,6 +56,7 @@ void OverlayDialog::openModal()
 void OverlayDialog::_coverHost()
 {
     if (m_host) {
+        m_backdrop = m_host->grab();
         setGeometry(QRect(m_host->mapToGlobal(QPoint(0, 0)), m_host->size()));
         return;
     }
@@ -79,6 +82,10 @@ void OverlayDialog::mousePressEvent(QMouseEvent *event)
 void OverlayDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!m_backdrop.isNull())
+        painter.drawPixmap(rect(), m_backdrop);
+    else
+        painter.fillRect(rect(), palette().window());
     painter.fillRect(rect(), QColor(0, 0, 0, 80));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 #include <QVariant>
 
 #include <optional>
@@ -42,6 +43,7 @@ private:
     void _coverHost();
 
     QWidget *m_host = nullptr;
+    QPixmap m_backdrop;
     QFrame *m_card = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
     bool m_dismissOnOutsideClick = true;

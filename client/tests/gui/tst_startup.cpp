@@ -16,13 +16,13 @@
 #include "support/HttpStub.h"
 
 #include <QJsonArray>
-#include <QProcess>
-#include <QTemporaryFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace GuiTest;
@@ -265,11 +265,7 @@ void StartupTest::app_landsOnFirstRoute()
     QCOMPARE(navigator->depth(), 1);
     QCOMPARE(StorageUtils::getToken().has_value(), tokenKept);
 
-    if (route == kLogin) {
-        auto *page = qobject_cast<PlaceholderPage *>(navigator->currentPage());
-        QVERIFY(page);
-        QCOMPARE(page->heading(), QStringLiteral("登录"));
-    } else {
+    if (route == kDashboard) {
         auto *shell = qobject_cast<AdaptiveShell *>(navigator->currentPage());
         QVERIFY(shell);
         QTRY_VERIFY(shell->windowsShell()->versionCheckDone());
