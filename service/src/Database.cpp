@@ -168,10 +168,16 @@ Database::Database(const std::string& url, std::size_t poolSize)
         else
             sql.open(soci::sqlite3, connect);
         configureSession(sql);
+        m_slotOf[&sql] = i;
     }
+    m_locals.resize(m_poolSize);
 }
 
-Database::~Database() = default;
+Database::~Database()
+{
+    // Prepared statements go before their connections.
+    m_locals.clear();
+}
 
 void Database::configureSession(soci::session& sql)
 {

@@ -5,9 +5,12 @@
 #include <soci/soci.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace brindlow::service {
@@ -39,15 +42,16 @@ public:
     template <class F>
     auto read(F&& f)
     {
-        soci::session sql(*m_pool);
-        return f(sql);
+        Lease lease(*this);
+        return f(lease.session());
     }
 
     // Runs f(session) inside one transaction: committed when f returns, rolled back when it throws.
     template <class F>
     auto write(F&& f)
     {
-        soci::session sql(*m_pool);
+        Lease lease(*this);
+        soci::session& sql = lease.session();
         begin(sql);
         try {
             if constexpr (std::is_void_v<decltype(f(sql))>) {
@@ -64,6 +68,19 @@ public:
         }
     }
 
+    // An object kept with one pooled connection for its whole life, built on first use as
+    // T(session): the place for statements prepared once and run on every request. Only the
+    // thread that holds the connection touches it.
+    template <class T>
+    T& connectionLocal(soci::session& sql)
+    {
+        auto& slot = m_locals.at(m_slotOf.at(&sql));
+        auto& object = slot[std::type_index(typeid(T))];
+        if (!object)
+            object = std::make_shared<T>(sql);
+        return *static_cast<T*>(object.get());
+    }
+
     // Serialises writers of one key until the transaction ends (PostgreSQL); SQLite write
     // transactions are already serialised.
     void lockKey(soci::session& sql, const std::string& key) const;
@@ -74,6 +91,19 @@ public:
     static std::string describe(const std::string& url);
 
 private:
+    class Lease {
+    public:
+        explicit Lease(Database& db) : m_db(db), m_pos(db.m_pool->lease()) {}
+        ~Lease() { m_db.m_pool->give_back(m_pos); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        soci::session& session() { return m_db.m_pool->at(m_pos); }
+
+    private:
+        Database& m_db;
+        std::size_t m_pos;
+    };
+
     void begin(soci::session& sql);
     void rollback(soci::session& sql) noexcept;
     void configureSession(soci::session& sql);
@@ -81,6 +111,8 @@ private:
     Dialect m_dialect;
     std::unique_ptr<soci::connection_pool> m_pool;
     std::size_t m_poolSize;
+    std::unordered_map<const soci::session*, std::size_t> m_slotOf;
+    std::vector<std::map<std::type_index, std::shared_ptr<void>>> m_locals;
 };
 
 } // namespace brindlow::service

@@ -67,7 +67,8 @@ void Router::authenticate(ServiceContext& service, RequestContext& context)
         service.tokens.verify(std::string_view(header).substr(bearer.size()), service.clock.nowSeconds());
     if (token.check != TokenCheck::valid)
         throw ApiError(Code::unauthorized, Msg::sessionExpired);
-    auto user = service.db.read([&](soci::session& sql) { return UserStore::byId(sql, token.userId); });
+    auto user =
+        service.db.read([&](soci::session& sql) { return UserStore::byIdPrepared(service.db, sql, token.userId); });
     if (!user)
         throw ApiError(Code::unauthorized, Msg::sessionExpired);
     context.m_user = std::move(user);

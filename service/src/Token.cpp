@@ -1,10 +1,10 @@
 #include "Token.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sodium.h>
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 namespace brindlow::service {
@@ -20,26 +20,50 @@ std::string base64UrlEncode(std::string_view bytes)
 
 std::optional<std::string> base64UrlDecode(std::string_view text)
 {
-    std::string out(text.size(), '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                          &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING)
-            != 0
-        || end != text.data() + text.size())
+    // Tokens are public data, so a plain table decoder will do (libsodium's constant-time one
+    // showed up in profiles of the signed-in path).
+    static const auto table = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        return t;
+    }();
+    if (text.size() % 4 == 1)
         return std::nullopt;
-    out.resize(length);
+    std::string out;
+    out.reserve(text.size() * 3 / 4);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int value = table[static_cast<unsigned char>(c)];
+        if (value < 0)
+            return std::nullopt;
+        buffer = (buffer << 6) | std::uint32_t(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((buffer >> bits) & 0xFF));
+        }
+    }
+    // Leftover bits must be zero, so every token has exactly one spelling.
+    if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0)
+        return std::nullopt;
     return out;
 }
 
 std::string hmacSha256(std::string_view key, std::string_view message)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-              message.size(), digest, &length))
-        throw std::runtime_error("HMAC-SHA256 failed");
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    // libsodium's HMAC-SHA256 (any key length): no per-call algorithm lookup, which matters on
+    // the path of every signed-in request.
+    crypto_auth_hmacsha256_state state;
+    unsigned char digest[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_auth_hmacsha256_final(&state, digest);
+    sodium_memzero(&state, sizeof state);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 std::string toHex(std::string_view bytes)
@@ -61,9 +85,19 @@ TokenSigner::TokenSigner(std::string secret)
         throw std::invalid_argument("the token secret must be at least 16 bytes");
 }
 
-std::string TokenSigner::sign(const TokenClaims& claims) const
+namespace {
+
+const std::string& headerSegment()
 {
     static const std::string header = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+    return header;
+}
+
+} // namespace
+
+std::string TokenSigner::sign(const TokenClaims& claims) const
+{
+    const std::string& header = headerSegment();
     nlohmann::json payload{{"id", claims.id},     {"userName", claims.userName}, {"gold", claims.gold},
                            {"points", claims.points}, {"sub", std::to_string(claims.id)},
                            {"iat", claims.issuedAt}, {"exp", claims.expiresAt}};
@@ -82,18 +116,15 @@ VerifiedToken TokenSigner::verify(std::string_view token, std::int64_t nowSecond
     if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos)
         return result;
 
-    const auto headerJson = base64UrlDecode(token.substr(0, firstDot));
-    const auto signature = base64UrlDecode(token.substr(secondDot + 1));
-    if (!headerJson || !signature)
-        return result;
-    const auto header = nlohmann::json::parse(*headerJson, nullptr, false);
-    // Only HS256 is accepted: a token may not choose its own algorithm ("none" included).
-    if (!header.is_object() || header.value("alg", "") != "HS256")
+    // Only the header this service issues is accepted: a token may not choose its own algorithm
+    // ("none" included).
+    if (token.substr(0, firstDot) != headerSegment())
         return result;
 
-    const std::string expected = hmacSha256(m_secret, token.substr(0, secondDot));
-    if (signature->size() != expected.size()
-        || sodium_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
+    const std::string expected = base64UrlEncode(hmacSha256(m_secret, token.substr(0, secondDot)));
+    const std::string_view signature = token.substr(secondDot + 1);
+    if (signature.size() != expected.size()
+        || sodium_memcmp(signature.data(), expected.data(), expected.size()) != 0) {
         result.check = TokenCheck::badSignature;
         return result;
     }

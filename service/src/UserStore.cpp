@@ -1,5 +1,7 @@
 #include "UserStore.h"
 
+#include "Database.h"
+
 namespace brindlow::service::UserStore {
 
 namespace {
@@ -31,7 +33,34 @@ std::optional<UserRow> selectBy(soci::session& sql, const char* where, const Key
     return fetch(st, row, ind, nullable);
 }
 
+struct UserByIdQuery {
+    explicit UserByIdQuery(soci::session& sql)
+        : statement((sql.prepare << std::string(kColumns) + "WHERE id = :k", soci::use(key), soci::into(row.id),
+                     soci::into(row.userName), soci::into(nullable[0], ind[0]), soci::into(nullable[1], ind[1]),
+                     soci::into(nullable[2], ind[2]), soci::into(row.gold), soci::into(row.points),
+                     soci::into(row.lockedUntil)))
+    {
+    }
+    long long key = 0;
+    UserRow row;
+    soci::indicator ind[3] = {soci::i_null, soci::i_null, soci::i_null};
+    std::string nullable[3];
+    soci::statement statement;
+};
+
 } // namespace
+
+std::optional<UserRow> byIdPrepared(Database& db, soci::session& sql, long long id)
+{
+    auto& query = db.connectionLocal<UserByIdQuery>(sql);
+    query.key = id;
+    query.row = UserRow{};
+    auto result = fetch(query.statement, query.row, query.ind, query.nullable);
+    // Step to the end so that SQLite closes the statement's read snapshot.
+    while (query.statement.fetch()) {
+    }
+    return result;
+}
 
 std::optional<UserRow> byId(soci::session& sql, long long id)
 {

@@ -7,6 +7,8 @@
 
 namespace brindlow::service {
 
+class Database;
+
 struct UserRow {
     long long id = 0;
     std::string userName;
@@ -29,6 +31,9 @@ struct NewUser {
 namespace UserStore {
 
 std::optional<UserRow> byId(soci::session& sql, long long id);
+// The same through a statement prepared once per connection: the lookup behind every signed-in
+// request.
+std::optional<UserRow> byIdPrepared(Database& db, soci::session& sql, long long id);
 std::optional<UserRow> byPhone(soci::session& sql, const std::string& phone);
 std::optional<UserRow> byEmail(soci::session& sql, const std::string& email);
 long long insert(soci::session& sql, const NewUser& user, long long nowMillis);

@@ -88,3 +88,16 @@ TEST(Token, RefusesShortSecret)
 {
     EXPECT_THROW(TokenSigner("short"), std::invalid_argument);
 }
+
+TEST(Token, Base64UrlRoundTripAndStrictDecoding)
+{
+    for (const std::string& bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                                    std::string("\xff\xfe\x00\x01", 4)}) {
+        EXPECT_EQ(base64UrlDecode(base64UrlEncode(bytes)), bytes);
+    }
+    EXPECT_EQ(base64UrlDecode("Zm9v"), "foo");
+    EXPECT_FALSE(base64UrlDecode("Zm9v=").has_value()) << "no padding in tokens";
+    EXPECT_FALSE(base64UrlDecode("Zm+v").has_value()) << "only the URL alphabet";
+    EXPECT_FALSE(base64UrlDecode("Zg1").has_value()) << "non-zero leftover bits";
+    EXPECT_FALSE(base64UrlDecode("Z").has_value());
+}
