@@ -1,6 +1,9 @@
 #include "Settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -32,6 +35,22 @@ bool readNumber(const std::string& text, T& out, T minimum, T maximum)
 bool setText(std::string& field, const std::string& value)
 {
     field = value;
+    return true;
+}
+
+// A JSON object of tier keys and rates per ten thousand, e.g. {"normal":5.5,"vip25":2.5}.
+bool readFeeTiers(const std::string& text, std::vector<FeeTier>& out)
+{
+    const auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || parsed.empty())
+        return false;
+    std::vector<FeeTier> tiers;
+    for (const auto& [key, value] : parsed.items()) {
+        if (key.empty() || !value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
+            return false;
+        tiers.push_back(FeeTier{key, value.get<double>()});
+    }
+    out = std::move(tiers);
     return true;
 }
 
@@ -91,6 +110,10 @@ const std::vector<Option>& options()
          [](Settings& s, const std::string& v) { return readNumber(v, s.codeSendsPerAddressPerHour, 1, 1000000); }},
         {"--port-file", "BRINDLOW_PORT_FILE", "FILE", "write the port actually listened on to FILE (for scripts)",
          [](Settings& s, const std::string& v) { return setText(s.portFile, v); }},
+        {"--fee-tiers", "BRINDLOW_FEE_TIERS", "JSON",
+         "commission rates per ten thousand answered by the fee comparison, as a JSON object "
+         "(default {\"normal\":5.5,\"vip25\":2.5,\"vip085\":0.85})",
+         [](Settings& s, const std::string& v) { return readFeeTiers(v, s.feeTiers); }},
     };
     return all;
 }

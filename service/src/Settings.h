@@ -7,6 +7,12 @@
 
 namespace brindlow::service {
 
+// One tier of the fee comparison: its key and its commission rate per ten thousand.
+struct FeeTier {
+    std::string key;
+    double rate = 0;
+};
+
 struct Settings {
     std::string host = "127.0.0.1";
     int port = 8686;
@@ -28,6 +34,7 @@ struct Settings {
     int codeResendSeconds = 60;
     int codeSendsPerAddressPerHour = 30;
     std::string portFile;
+    std::vector<FeeTier> feeTiers{{"normal", 5.5}, {"vip25", 2.5}, {"vip085", 0.85}};
 };
 
 struct ParsedCommandLine {

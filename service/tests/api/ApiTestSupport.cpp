@@ -62,6 +62,17 @@ ApiTest::Answer ApiTest::get(const std::string& path, const std::string& token)
     return toAnswer(client->Get(("/api-trade" + path).c_str(), headersFor(token)));
 }
 
+ApiTest::Answer ApiTest::put(const std::string& path, const nlohmann::json& body, const std::string& token)
+{
+    return toAnswer(client->Put(("/api-trade" + path).c_str(), headersFor(token), body.dump(),
+                                "application/json;charset=UTF-8"));
+}
+
+ApiTest::Answer ApiTest::del(const std::string& path, const std::string& token)
+{
+    return toAnswer(client->Delete(("/api-trade" + path).c_str(), headersFor(token)));
+}
+
 std::string ApiTest::smsCode(const std::string& phone, const std::string& type)
 {
     const Answer sent = post("/user/send-sms-code", {{"phone", phone}, {"type", type}});

@@ -29,6 +29,8 @@ protected:
     Answer post(const std::string& path, const nlohmann::json& body, const std::string& token = "");
     Answer postRaw(const std::string& path, const std::string& body, const std::string& token = "");
     Answer get(const std::string& path, const std::string& token = "");
+    Answer put(const std::string& path, const nlohmann::json& body, const std::string& token = "");
+    Answer del(const std::string& path, const std::string& token = "");
 
     // Requests a code for the phone and reads it from the outbox.
     std::string smsCode(const std::string& phone, const std::string& type);
