@@ -136,8 +136,14 @@ struct Server::Impl {
         http->set_payload_max_length(settings.maxBodyBytes);
         const int threads = settings.threads;
         http->new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-        http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        http->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
             requestStart() = std::chrono::steady_clock::now();
+            // A request with neither Content-Length nor Transfer-Encoding has no body (RFC 9112
+            // 6.3). This cpp-httplib would instead read until the peer closes, holding a worker
+            // for the whole read time-out; say the length out loud before it reads. The request
+            // object itself is not const, only the handler's view of it.
+            if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding"))
+                const_cast<httplib::Request&>(request).set_header("Content-Length", "0");
             currentEnvelopeCode() = 0;
             return httplib::Server::HandlerResponse::Unhandled;
         });
