@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Server.h"
 #include "Settings.h"
+#include "ledgerapi/LedgerRoutes.h"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -24,9 +25,26 @@ int main(int argc, char** argv)
     std::vector<std::string> environment;
     for (char** e = environ; e && *e; ++e)
         environment.emplace_back(*e);
+    // "import-stocks FILE" / "import-prices FILE" load CSV data into the configured database and exit.
+    if (!args.empty() && (args[0] == "import-stocks" || args[0] == "import-prices")) {
+        if (args.size() < 2) {
+            std::cerr << "usage: brindlow-server " << args[0] << " FILE [--database URL] [--data-dir DIR]\n";
+            return 2;
+        }
+        const ParsedCommandLine options =
+            parseCommandLine(std::vector<std::string>(args.begin() + 2, args.end()), environment);
+        if (!options.error.empty()) {
+            std::cerr << "brindlow-server: " << options.error << "\n";
+            return 2;
+        }
+        return ledgerapi::runImportCommand(args[0], args[1], options.settings);
+    }
     const ParsedCommandLine parsed = parseCommandLine(args, environment);
     if (parsed.showHelp) {
         std::cout << helpText();
+        std::cout << "\nCommands:\n"
+                     "  import-stocks FILE   add or rename stocks from a CSV file (code,name[,industry])\n"
+                     "  import-prices FILE   load daily closes from a CSV file (code,date,close[,prev_close])\n";
         return 0;
     }
     if (parsed.showVersion) {
