@@ -8,6 +8,7 @@
 #include "ServiceContext.h"
 #include "Token.h"
 #include "VerificationCodes.h"
+#include "ledgerapi/LedgerRoutes.h"
 #include "accounts/AccountRoutes.h"
 #include "routes/AppRoutes.h"
 #include "routes/UserRoutes.h"
@@ -122,6 +123,7 @@ struct Server::Impl {
         Router router(*http, *context);
         registerAppRoutes(router);
         registerUserRoutes(router);
+        ledgerapi::registerLedgerRoutes(router, *http, *context, dataDir);
         registerAccountRoutes(router);
     }
 
