@@ -9,6 +9,8 @@
 #include "shared/views/UiScheduler.h"
 #include "support/HttpStub.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QUrl>
 #include <QWidget>
@@ -139,12 +141,24 @@ TempStorage::TempStorage()
         return;
     StorageUtils::setRootForTesting(m_dir.path());
     StorageUtils::resetForTesting();
-    try {
-        QCoro::waitFor(StorageUtils::init());
-        m_ok = true;
-    } catch (...) {
-        m_ok = false;
-    }
+    // Awaited in a coroutine rather than with QCoro::waitFor, which never returns when the task has already ended
+    // by throwing before its first suspension.
+    bool done = false;
+    bool ok = false;
+    auto open = [&]() -> QCoro::Task<void> {
+        try {
+            co_await StorageUtils::init();
+            ok = true;
+        } catch (...) {
+            ok = false;
+        }
+        done = true;
+    };
+    open();
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    m_ok = done && ok;
 }
 
 TempStorage::~TempStorage()

@@ -61,8 +61,7 @@ void NavigationTest::placeholderRoutes_data()
 {
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("heading");
-    QTest::newRow("sign-in") << QStringLiteral("/auth/login") << QStringLiteral("登录");
-    QTest::newRow("register") << QStringLiteral("/auth/register") << QStringLiteral("注册");
+    // A row leaves this table when its page lands.
     QTest::newRow("trade record") << QStringLiteral("/trade/record") << QStringLiteral("交易记录");
     QTest::newRow("trade edit") << QStringLiteral("/stock/trade/buyOrSell") << QStringLiteral("编辑交易");
     QTest::newRow("account list") << QStringLiteral("/account/list") << QStringLiteral("账户列表");

@@ -269,9 +269,16 @@ void StartupTest::app_landsOnFirstRoute()
         auto *shell = qobject_cast<AdaptiveShell *>(navigator->currentPage());
         QVERIFY(shell);
         QTRY_VERIFY(shell->windowsShell()->versionCheckDone());
-        QCOMPARE(m_stub.requestCount(), 1);
-        QCOMPARE(m_stub.requests().first().path, QStringLiteral("/app/version"));
-        QCOMPARE(m_stub.requests().first().header("Authorization"), ("Bearer " + storedToken->toUtf8()));
+        // Other start-up requests (the user information) may go out too; the version check sends exactly one.
+        const auto &requests = m_stub.requests();
+        QCOMPARE(std::count_if(requests.begin(), requests.end(),
+                               [](const RecordedRequest &r) { return r.path == QStringLiteral("/app/version"); }),
+                 1);
+        const auto version = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest &r) {
+            return r.path == QStringLiteral("/app/version");
+        });
+        QCOMPARE(version->method, QByteArray("GET"));
+        QCOMPARE(version->header("Authorization"), ("Bearer " + storedToken->toUtf8()));
         QCOMPARE(dialogs.count(), 0);
     }
 }
