@@ -16,3 +16,14 @@ target_sources(brindlow_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bloc/AccountState.h
   ${CMAKE_CURRENT_LIST_DIR}/bloc/AccountBloc.h ${CMAKE_CURRENT_LIST_DIR}/bloc/AccountBloc.cpp
 )
+
+if(BRINDLOW_CLIENT_GUI)
+  include(${BRINDLOW_ACCOUNT_CLIENT_DIR}/shared/table/table.cmake)
+endif()
+
+if(BRINDLOW_CLIENT_GUI)
+  target_sources(brindlow_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/presentation/pages/AccountEditPage.h
+    ${CMAKE_CURRENT_LIST_DIR}/presentation/pages/AccountEditPage.cpp
+  )
+endif()
