@@ -8,7 +8,7 @@ BUILD_DIR="${BRINDLOW_BUILD_DIR:-$ROOT/build}"
 BUILD_PACKAGES=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-webengine-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev gnome-keyring dbus dbus-x11
+  qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsoci-dev libboost-dev
   libsodium-dev libssl-dev libcurl4-openssl-dev libzip-dev
   libpugixml-dev libfreexl-dev libxlsxwriter-dev
