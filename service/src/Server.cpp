@@ -10,6 +10,7 @@
 #include "VerificationCodes.h"
 #include "ledgerapi/LedgerRoutes.h"
 #include "accounts/AccountRoutes.h"
+#include "dashboard/DashboardRoutes.h"
 #include "routes/AppRoutes.h"
 #include "routes/UserRoutes.h"
 
@@ -125,6 +126,7 @@ struct Server::Impl {
         registerUserRoutes(router);
         ledgerapi::registerLedgerRoutes(router, *http, *context, dataDir);
         registerAccountRoutes(router);
+        dashboard::registerDashboardRoutes(router, *http, *context);
     }
 
     void configureHttp()
