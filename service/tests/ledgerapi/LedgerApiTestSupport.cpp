@@ -53,15 +53,18 @@ long long LedgerApiTest::userIdOf(const std::string &token)
 
 long long LedgerApiTest::createAccount(const std::string &token, long long initialFund, int status)
 {
-    const long long userId = userIdOf(token);
-    return db().write([&](soci::session &sql) {
-        long long id = 0;
-        sql << "INSERT INTO accounts (user_id, account_name, initial_fund, commission_rate, min_commission, "
-               "stamp_duty_rate, status, account_type, create_time, created_at, updated_at) VALUES "
-               "(:u, '测试账户', :f, 25000, 5000, 50000, :s, 1, 1704067200000, 0, 0) RETURNING id",
-            soci::use(userId), soci::use(initialFund), soci::use(status), soci::into(id);
-        return id;
-    });
+    const Answer created = post("/account/edit",
+                                {{"accountName", "测试账户"},
+                                 {"brokerage", "测试证券"},
+                                 {"initialFund", initialFund},
+                                 {"commissionRate", 2.5},
+                                 {"minCommission", 5000},
+                                 {"stampDutyRate", 5},
+                                 {"createTime", 1704067200000LL},
+                                 {"status", status}},
+                                token);
+    EXPECT_EQ(created.code(), 200) << created.body.dump();
+    return created.body["data"].value("id", 0LL);
 }
 
 nlohmann::json LedgerApiTest::tradeTransaction(long long accountId, const std::string &code, int type, long long price,
