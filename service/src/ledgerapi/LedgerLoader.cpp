@@ -220,9 +220,9 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
 LoadedLedger loadOwnedLedger(Database &db, std::int64_t userId, std::int64_t accountId, const LoadOptions &options)
 {
     return db.read([&](soci::session &sql) {
-        // One snapshot for the account and its bookings on PostgreSQL; SQLite reads of one
-        // connection outside a transaction see each statement's own snapshot, and a write
-        // between them only ever adds whole bookings.
+        // No transaction: a read must not take SQLite's write lock. Every booking changes either the
+        // trades or the transfers of one account, never both, so reading one list after the other
+        // still gives a state that existed, before or after such a write.
         const AccountInfo account = requireOwnedAccount(sql, userId, accountId);
         return loadLedger(sql, account, options);
     });

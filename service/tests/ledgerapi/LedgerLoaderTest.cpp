@@ -16,15 +16,6 @@ protected:
     void SetUp() override
     {
         temp.db->write([](soci::session &sql) {
-            // The accounts table as the accounts migration lays it out; created here only when
-            // this build does not carry that migration.
-            sql << "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                   "user_id INTEGER NOT NULL REFERENCES users (id) ON DELETE CASCADE, account_name TEXT NOT NULL, "
-                   "brokerage TEXT, initial_fund INTEGER NOT NULL, commission_rate INTEGER NOT NULL, "
-                   "min_commission INTEGER NOT NULL, stamp_duty_rate INTEGER NOT NULL, "
-                   "status INTEGER NOT NULL DEFAULT 1, account_type INTEGER NOT NULL DEFAULT 1, "
-                   "create_time INTEGER NOT NULL, remark TEXT, created_at INTEGER NOT NULL, "
-                   "updated_at INTEGER NOT NULL)";
             sql << "INSERT INTO users (id, user_name, created_at, updated_at) VALUES (1, 'a', 0, 0), (2, 'b', 0, 0)";
             sql << "INSERT INTO accounts (id, user_id, account_name, initial_fund, commission_rate, min_commission, "
                    "stamp_duty_rate, status, create_time, created_at, updated_at) VALUES "
