@@ -27,3 +27,12 @@ if(BRINDLOW_CLIENT_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/presentation/pages/AccountEditPage.cpp
   )
 endif()
+
+if(BRINDLOW_CLIENT_GUI)
+  target_sources(brindlow_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/presentation/pages/AccountListPage.h
+    ${CMAKE_CURRENT_LIST_DIR}/presentation/pages/AccountListPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presentation/widgets/FeeComparisonTable.h
+    ${CMAKE_CURRENT_LIST_DIR}/presentation/widgets/FeeComparisonTable.cpp
+  )
+endif()

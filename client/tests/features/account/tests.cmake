@@ -22,3 +22,10 @@ if(BRINDLOW_CLIENT_GUI)
                      LIBS brindlow_gui_test_support LABELS gui account)
   set_target_properties(tst_account_edit_page PROPERTIES AUTOMOC ON)
 endif()
+
+if(BRINDLOW_CLIENT_GUI)
+  brindlow_add_qtest(tst_account_list_page
+                     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_account_list_page.cpp ${CMAKE_CURRENT_LIST_DIR}/AccountTestSupport.h
+                     LIBS brindlow_gui_test_support LABELS gui account)
+  set_target_properties(tst_account_list_page PROPERTIES AUTOMOC ON)
+endif()
