@@ -1,8 +1,13 @@
 #include "app/AppBlocs.h"
 
 #include "app/BrindlowApp.h"
+#include "data/repositories/AuthRepositoryImpl.h"
+#include "features/auth/bloc/AuthBloc.h"
 
 // One line per state machine, added with its feature, for example:
 //     BrindlowApp::registerBloc<AuthBloc>([] { return new AuthBloc(...); });
 // A page then reaches it with BrindlowApp::instance()->bloc<AuthBloc>().
-void registerAppBlocs() { }
+void registerAppBlocs()
+{
+    BrindlowApp::registerBloc<AuthBloc>([] { return new AuthBloc(std::make_unique<AuthRepositoryImpl>()); });
+}

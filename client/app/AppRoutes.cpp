@@ -3,6 +3,8 @@
 #include "app/ErrorViewHook.h"
 #include "app/Navigator.h"
 #include "features/about/AboutPage.h"
+#include "features/auth/presentation/pages/LoginPage.h"
+#include "features/auth/presentation/pages/RegisterPage.h"
 #include "presentation/shells/AdaptiveShell.h"
 #include "shared/views/PlaceholderPage.h"
 
@@ -39,9 +41,8 @@ Navigator::Factory accountEditPlaceholder()
 
 void AppRoutes::install(Navigator &navigator)
 {
-    navigator.define(QStringLiteral("/auth/login"), placeholder(QStringLiteral("/auth/login"), QStringLiteral("登录")));
-    navigator.define(QStringLiteral("/auth/register"),
-                     placeholder(QStringLiteral("/auth/register"), QStringLiteral("注册")));
+    navigator.define(QStringLiteral("/auth/login"), [](const QVariant &) -> QWidget * { return new LoginPage; });
+    navigator.define(QStringLiteral("/auth/register"), [](const QVariant &) -> QWidget * { return new RegisterPage; });
     navigator.define(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new AdaptiveShell; });
     navigator.define(QStringLiteral("/dashboard"), [](const QVariant &) -> QWidget * { return new AdaptiveShell; });
     navigator.define(QStringLiteral("/trade/record"),

@@ -1,14 +1,63 @@
 #include "presentation/shells/WindowsShell.h"
 
+#include "app/BrindlowApp.h"
 #include "app/Navigator.h"
 #include "core/config/BuildSettings.h"
+#include "core/error/ErrorHandler.h"
 #include "core/network/ApiClient.h"
+#include "core/utils/JwtUtils.h"
+#include "core/utils/StorageUtils.h"
+#include "features/auth/bloc/AuthBloc.h"
 #include "presentation/shells/UpgradeDialog.h"
 #include "presentation/shells/VersionCheck.h"
 #include "shared/views/PlaceholderPage.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+AuthBloc *authBloc()
+{
+    BrindlowApp *app = BrindlowApp::instance();
+    return app ? &app->bloc<AuthBloc>() : nullptr;
+}
+
+QString signedInText(const std::optional<User> &user)
+{
+    if (!user)
+        return QStringLiteral("当前用户：未知");
+    QString text = QStringLiteral("当前用户：") + user->userName;
+    if (user->phone && !user->phone->isEmpty())
+        text += QStringLiteral("（") + *user->phone + QStringLiteral("）");
+    return text;
+}
+
+// Stands in for the dashboard until it lands: names the signed-in user, read from the token.
+QWidget *signedInPlaceholder(QWidget *parent)
+{
+    auto *content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("dashboardPlaceholder"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PlaceholderPage::forRoute(QStringLiteral("/dashboard"), QStringLiteral("仪表盘")), 1);
+    std::optional<User> user;
+    try {
+        if (const auto token = StorageUtils::getToken())
+            user = JwtUtils::parseUserFromToken(*token);
+    } catch (...) {
+        // An unreadable store names nobody; the user information request reports the problem.
+    }
+    auto *label = new QLabel(signedInText(user), content);
+    label->setObjectName(QStringLiteral("signedInUserLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: #1565C0; font-size: 16px; font-weight: 600; padding: 16px;"));
+    layout->addWidget(label);
+    return content;
+}
+
+} // namespace
 
 WindowsShell::WindowsShell(QWidget *parent)
     : QWidget(parent)
@@ -17,8 +66,7 @@ WindowsShell::WindowsShell(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The dashboard page takes this place when it lands.
-    m_content = PlaceholderPage::forRoute(QStringLiteral("/dashboard"), QStringLiteral("仪表盘"));
-    m_content->setParent(this);
+    m_content = signedInPlaceholder(this);
     layout->addWidget(m_content);
 
     _listenToAuth();
@@ -30,10 +78,34 @@ void WindowsShell::_requestUserInfo()
 {
     if (m_userInfoRequested)
         return;
-    // Sends the user-information event to the auth state machine once it exists; until then nothing asks.
+    AuthBloc *bloc = authBloc();
+    if (!bloc)
+        return;
+    bloc->add(AuthGetUserInfoEvent{});
+    m_userInfoRequested = true;
 }
 
-void WindowsShell::_listenToAuth() { }
+void WindowsShell::_listenToAuth()
+{
+    AuthBloc *bloc = authBloc();
+    if (!bloc)
+        return;
+    bloc->listen(this, [this](const AuthState &state) {
+        if (const auto *failure = stateAs<AuthFailure>(state)) {
+            if (failure->failure.code() != 401)
+                return;
+            ErrorHandler::showErrorDialog(this, failure->failure);
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->replaceTop(QStringLiteral("/auth/login"));
+        } else if (isState<AuthLoginSuccess>(state)) {
+            if (AuthBloc *auth = authBloc())
+                auth->add(AuthGetUserInfoEvent{});
+        } else if (const auto *loaded = stateAs<AuthUserInfoLoaded>(state)) {
+            if (auto *label = m_content->findChild<QLabel *>(QStringLiteral("signedInUserLabel")))
+                label->setText(signedInText(loaded->user));
+        }
+    });
+}
 
 bool WindowsShell::_isStillShown() const
 {

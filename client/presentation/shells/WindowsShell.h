@@ -21,9 +21,9 @@ signals:
     void versionCheckFinished(bool dialogShown);
 
 private:
-    // Auth hooks: the user-information request and the reaction to a 401 arrive with the auth state machine.
-    // _requestUserInfo sends the user-information event once per shell; _listenToAuth connects the listener that
-    // shows the error dialog and replaces the topmost view with "/auth/login" on a 401.
+    // _requestUserInfo sends the user-information event once per shell. _listenToAuth connects the listener that
+    // shows the error dialog and replaces the topmost view with "/auth/login" on a 401, asks for the user again after
+    // a sign-in, and names the loaded user on the dashboard placeholder.
     void _requestUserInfo();
     void _listenToAuth();
 

@@ -3,6 +3,7 @@
 // Helpers shared by the auth tests of the core library: throw-away local storage, tokens with a chosen payload and
 // the console lines of the token reader.
 
+#include "core/bloc/Bloc.h"
 #include "core/network/ApiClient.h"
 #include "core/network/ApiConfig.h"
 #include "core/utils/StorageUtils.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QEventLoop>
 
@@ -134,6 +136,41 @@ public:
 
 private:
     QtMessageHandler m_previous = nullptr;
+};
+
+// Holds every countdown step of a state machine until the test releases them (tick) or lets them all pass (run).
+class ManualTicker : public QObject
+{
+    Q_OBJECT
+public:
+    BlocBase::Delay delay()
+    {
+        return [this](std::chrono::milliseconds) -> QCoro::Task<void> {
+            if (m_running)
+                co_return;
+            ++m_waiting;
+            co_await qCoro(this, &ManualTicker::fired);
+        };
+    }
+    int waiting() const { return m_waiting; }
+    void tick()
+    {
+        m_waiting = 0;
+        emit fired();
+    }
+    // From now on steps do not wait at all; releases those waiting.
+    void run()
+    {
+        m_running = true;
+        tick();
+    }
+
+signals:
+    void fired();
+
+private:
+    int m_waiting = 0;
+    bool m_running = false;
 };
 
 } // namespace AuthTest

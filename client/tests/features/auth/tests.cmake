@@ -9,3 +9,15 @@ brindlow_add_qtest(tst_auth_bloc SOURCES ${BRINDLOW_AUTH_TEST_DIR}/tst_auth_bloc
                    ${BRINDLOW_AUTH_TEST_DIR}/AuthTestSupport.h
                    LIBS brindlow_test_support LABELS core auth)
 set_target_properties(tst_auth_bloc PROPERTIES AUTOMOC ON)
+
+if(BRINDLOW_CLIENT_GUI)
+  foreach(name login_page register_page)
+    brindlow_add_qtest(gui_auth_${name}
+      SOURCES ${BRINDLOW_AUTH_TEST_DIR}/tst_${name}.cpp ${BRINDLOW_AUTH_TEST_DIR}/AuthTestSupport.h
+              ${BRINDLOW_AUTH_TEST_DIR}/AuthGuiSupport.h
+      LIBS brindlow_gui_test_support
+      LABELS gui auth)
+    set_target_properties(gui_auth_${name} PROPERTIES AUTOMOC ON)
+  endforeach()
+endif()
+

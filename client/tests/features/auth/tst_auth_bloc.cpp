@@ -21,32 +21,6 @@ namespace {
 
 const QString kPhone = QStringLiteral("13800138000");
 
-// Releases every waiting countdown step when the test says so.
-class ManualTicker : public QObject
-{
-    Q_OBJECT
-public:
-    BlocBase::Delay delay()
-    {
-        return [this](std::chrono::milliseconds) -> QCoro::Task<void> {
-            ++m_waiting;
-            co_await qCoro(this, &ManualTicker::fired);
-        };
-    }
-    int waiting() const { return m_waiting; }
-    void tick()
-    {
-        m_waiting = 0;
-        emit fired();
-    }
-
-signals:
-    void fired();
-
-private:
-    int m_waiting = 0;
-};
-
 QString describe(const AuthState &state)
 {
     return std::visit(
