@@ -75,14 +75,6 @@ protected:
             return s;
         });
     }
-    // The ledger's tables come with a later migration than the accounts.
-    bool hasTable(const std::string& name)
-    {
-        return server.databaseUrl().empty()
-            ? count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'") > 0
-            : count("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() "
-                    "AND table_name = '" + name + "'") > 0;
-    }
     std::string path(const char* base, long long id) { return std::string(base) + "?id=" + std::to_string(id); }
 
     std::string owner;
@@ -333,11 +325,8 @@ TEST_F(AccountApi, DeleteRemovesTheAccountAndEverythingBookedOnIt)
     const long long kept = create(minimalBody("留下"), owner);
 
     // Rows booked on both accounts, written straight into the ledger's tables.
-    const bool ledgerTables = hasTable("trades");
     db().write([&](soci::session& sql) {
         for (long long account : {doomed, kept}) {
-            if (!ledgerTables)
-                break;
             sql << "INSERT INTO trades (account_id, stock_code, stock_name, trade_type, price, quantity, amount, "
                    "commission, stamp_duty, trade_time, source, created_at) VALUES (:a, '600519', '贵州茅台', 1, "
                    "1000, 100, 100000, 5000, 0, 1700000000000, 'entry', 0)",
@@ -357,8 +346,6 @@ TEST_F(AccountApi, DeleteRemovesTheAccountAndEverythingBookedOnIt)
     EXPECT_TRUE(answer.body["data"].is_null());
 
     for (const char* table : {"accounts", "trades", "fund_transfers", "review_diaries"}) {
-        if (!hasTable(table))
-            continue;
         const std::string column = std::string(table) == "accounts" ? "id" : "account_id";
         EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + column + " = "
                         + std::to_string(doomed)),
