@@ -10,6 +10,7 @@
 #include <sodium.h>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
@@ -21,6 +22,11 @@ using namespace brindlow::service;
 
 int main(int argc, char** argv)
 {
+    // The dashboard's lists of a large account run to tens of megabytes per answer. glibc hands
+    // such blocks straight to mmap and back, so every request faulted its pages in afresh, which
+    // cost more than computing the lists; keeping freed memory in the heap avoids that.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> environment;
     for (char** e = environ; e && *e; ++e)

@@ -15,6 +15,8 @@
 
 #include <httplib.h>
 
+#include <unordered_map>
+
 namespace brindlow::service::dashboard {
 
 namespace {
@@ -22,14 +24,19 @@ namespace {
 using ledgerapi::LoadedLedger;
 using ledgerapi::LoadOptions;
 
+// Which trades' details (indicators, remark) a list shows. The loader can read them for every
+// trade, but parsing the indicator lists of a large account costs more than the whole replay,
+// so each list reads only what it shows, after the replay has said which trades those are.
+enum class Details { none, openingOfPositions, openingOfClosed, remarks };
+
 // What one list needs loaded and computed; everything else is left out to keep large accounts
-// fast (prices only where a figure is valued, trade details only where indicators or remarks
-// are shown, the per-trade lists only where they are answered).
+// fast (prices only where a figure is valued, the per-trade lists only where they are answered).
 struct Need {
     bool prices = false;
-    bool details = false;
+    Details details = Details::none;
     bool adjustments = false;
     bool fundRecords = false;
+    std::string stockCode{}; // remarks of this stock only, when set
 };
 
 struct Computed {
@@ -37,14 +44,83 @@ struct Computed {
     ledger::LedgerReport report;
 };
 
+// Fills loaded.details (parallel to the trades) for the trades at the given indices; the others
+// stay empty. Few trades are read one by one through the primary key, many in one pass.
+void readDetails(soci::session& sql, LoadedLedger& loaded, const std::vector<std::size_t>& indices, bool indicators)
+{
+    loaded.details.assign(loaded.trades.size(), ledgerapi::TradeDetails{});
+    if (indices.empty())
+        return;
+    const long long accountId = loaded.account.id;
+    long long id = 0;
+    std::string market, stock, remark;
+    soci::indicator remarkInd = soci::i_null;
+    auto store = [&](std::size_t index) {
+        auto& d = loaded.details[index];
+        if (indicators) {
+            d.marketIndicators = ledgerapi::indicatorsFromJson(market);
+            d.stockIndicators = ledgerapi::indicatorsFromJson(stock);
+        }
+        if (remarkInd == soci::i_ok)
+            d.remark = remark;
+        remarkInd = soci::i_null;
+    };
+    if (indices.size() <= 200) {
+        soci::statement st = (sql.prepare << "SELECT market_indicators, stock_indicators, remark FROM trades "
+                                             "WHERE id = :id AND account_id = :a",
+                              soci::use(id), soci::use(accountId), soci::into(market), soci::into(stock),
+                              soci::into(remark, remarkInd));
+        for (std::size_t index : indices) {
+            id = loaded.trades[index].id;
+            if (st.execute(true))
+                store(index);
+        }
+        return;
+    }
+    std::unordered_map<long long, std::size_t> wanted;
+    wanted.reserve(indices.size());
+    for (std::size_t index : indices)
+        wanted.emplace(loaded.trades[index].id, index);
+    soci::statement st = (sql.prepare << "SELECT id, market_indicators, stock_indicators, remark FROM trades "
+                                         "WHERE account_id = :a",
+                          soci::use(accountId), soci::into(id), soci::into(market), soci::into(stock),
+                          soci::into(remark, remarkInd));
+    st.execute();
+    while (st.fetch()) {
+        const auto it = wanted.find(id);
+        if (it != wanted.end())
+            store(it->second);
+        remarkInd = soci::i_null;
+    }
+}
+
 Computed compute(ServiceContext& service, std::int64_t userId, std::int64_t accountId, const Need& need)
 {
     Computed c;
-    c.loaded = ledgerapi::loadOwnedLedger(service.db, userId, accountId, LoadOptions{need.prices, need.details});
-    ledger::LedgerInput input = c.loaded.input(service.clock.nowMillis());
-    input.withAdjustments = need.adjustments;
-    input.withFundRecords = need.fundRecords;
-    c.report = ledger::computeLedger(input);
+    service.db.read([&](soci::session& sql) {
+        // One connection for the bookings and their details, so both see the same rows.
+        const ledgerapi::AccountInfo account = ledgerapi::requireOwnedAccount(sql, userId, accountId);
+        c.loaded = ledgerapi::loadLedger(sql, account, LoadOptions{need.prices, false});
+        ledger::LedgerInput input = c.loaded.input(service.clock.nowMillis());
+        input.withAdjustments = need.adjustments;
+        input.withFundRecords = need.fundRecords;
+        c.report = ledger::computeLedger(input);
+
+        std::vector<std::size_t> indices;
+        if (need.details == Details::openingOfPositions) {
+            for (const auto& p : c.report.positions)
+                indices.push_back(p.openingTradeIndex);
+        } else if (need.details == Details::openingOfClosed) {
+            for (const auto& closed : c.report.closedPositions)
+                indices.push_back(closed.openingTradeIndex);
+        } else if (need.details == Details::remarks) {
+            for (std::size_t i = 0; i < c.loaded.trades.size(); ++i)
+                if (need.stockCode.empty() || c.loaded.trades[i].stockCode == need.stockCode)
+                    indices.push_back(i);
+        }
+        if (need.details != Details::none)
+            readDetails(sql, c.loaded, indices, need.details != Details::remarks);
+    });
     return c;
 }
 
@@ -111,7 +187,7 @@ void require(const ledger::Verdict& verdict)
 std::string positions(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.prices = true, .details = true});
+    const Computed c = compute(service, user.id, accountId, Need{.prices = true, .details = Details::openingOfPositions});
     return positionsJson(c.report, c.loaded, Owner{user.id, accountId});
 }
 
@@ -123,14 +199,15 @@ std::string tradeRecords(ServiceContext& service, const httplib::Request& reques
     const ledger::CodeParse code = ledger::normalizeStockCode(request.get_param_value("stockCode"));
     if (!code.value)
         throw ApiError::badField("stockCode", code.message);
-    const Computed c = compute(service, user.id, accountId, Need{.details = true, .adjustments = true});
+    const Computed c = compute(service, user.id, accountId,
+                               Need{.details = Details::remarks, .adjustments = true, .stockCode = code.value->code});
     return tradeRecordsJson(c.report, c.loaded, code.value->code);
 }
 
 std::string closedPositions(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.prices = true, .details = true});
+    const Computed c = compute(service, user.id, accountId, Need{.prices = true, .details = Details::openingOfClosed});
     return closedPositionsJson(c.report, c.loaded, Owner{user.id, accountId});
 }
 
@@ -144,7 +221,7 @@ std::string fundRecords(ServiceContext& service, const httplib::Request& request
 std::string adjustments(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.details = true, .adjustments = true});
+    const Computed c = compute(service, user.id, accountId, Need{.details = Details::remarks, .adjustments = true});
     return adjustmentsJson(c.report, c.loaded, Owner{user.id, accountId});
 }
 

@@ -33,3 +33,9 @@ if(BRINDLOW_BUILD_TESTS)
     ENVIRONMENT "BRINDLOW_TEST_PG_URL_FILE=${BRINDLOW_PG_TEST_DIR}/url"
     LABELS "service;postgresql" TIMEOUT 300)
 endif()
+
+if(BRINDLOW_BUILD_BENCH)
+  # Load, replay and JSON timed apart on a database made by bench/service/ledger_wrk.sh.
+  add_executable(brindlow-bench-dashboard-phases ${PROJECT_SOURCE_DIR}/bench/service/ledger/dashboard_phases.cpp)
+  target_link_libraries(brindlow-bench-dashboard-phases PRIVATE brindlow_service_core)
+endif()
