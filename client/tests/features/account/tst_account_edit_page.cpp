@@ -135,6 +135,8 @@ void AccountEditPageTest::createModeDefaultsAndEvent()
     QCOMPARE(child(page.get(), "createTimeField")->text(),
              QDateTime::fromMSecsSinceEpoch(chosen).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
+    if (const QString dir = qEnvironmentVariable("BRINDLOW_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(page->grab().save(dir + QStringLiteral("/account_edit_create.png")));
     child(page.get(), "accountNameEdit")->setText(QStringLiteral("  主账户 "));
     QTest::mouseClick(child<QPushButton>(page.get(), "saveButton"), Qt::LeftButton);
     QTRY_COMPARE(m_repository->calls, QStringList{"create"});
@@ -308,6 +310,8 @@ void AccountEditPageTest::narrowLayout()
 {
     auto page = open(sampleAccount(), 500);
     QVERIFY(!page->isWideLayout());
+    if (const QString dir = qEnvironmentVariable("BRINDLOW_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(page->grab().save(dir + QStringLiteral("/account_edit_narrow.png")));
     QVERIFY(!child<QPushButton>(page.get(), "cancelButton")->isVisible());
     QVERIFY(!child<QPushButton>(page.get(), "deleteButton")->isVisible());
     QVERIFY(child<QToolButton>(page.get(), "deleteIconButton")->isVisible());

@@ -317,6 +317,9 @@ void AccountListPageTest::feeComparisonPanel()
     QCOMPARE(table->item(2, 0)->text(), QStringLiteral("高级VIP（万0.85）"));
     QCOMPARE(table->item(2, 1)->text(), QStringLiteral("¥85.000"));
     QCOMPARE(table->item(2, 2)->text(), QStringLiteral("¥8,500.000"));
+    // For looking at the page by eye: BRINDLOW_SCREENSHOT_DIR=<dir> keeps a picture of it.
+    if (const QString dir = qEnvironmentVariable("BRINDLOW_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(page->grab().save(dir + QStringLiteral("/account_list_fee_panel.png")));
 
     QTest::mouseClick(page->findChild<QWidget *>("panelCloseButton"), Qt::LeftButton);
     QVERIFY(!panel->isVisible());

@@ -213,7 +213,7 @@ void AccountEditPage::_buildForm()
     if (!edit) {
         m_calendarButton = new QToolButton;
         m_calendarButton->setObjectName(QStringLiteral("calendarButton"));
-        m_calendarButton->setText(QStringLiteral("📅"));
+        m_calendarButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         m_calendarButton->setToolTip(QStringLiteral("选择创建时间"));
         m_calendarButton->setCursor(Qt::PointingHandCursor);
         connect(m_calendarButton, &QToolButton::clicked, this, &AccountEditPage::_selectCreateTime);
@@ -241,7 +241,8 @@ void AccountEditPage::_buildForm()
     caption->setObjectName(QStringLiteral("commissionCaption"));
     auto *captionRow = new QHBoxLayout(caption);
     captionRow->setContentsMargins(0, 8, 0, 0);
-    auto *wallet = new QLabel(QStringLiteral("👛"), caption);
+    auto *wallet = new QLabel(caption);
+    wallet->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(16, 16));
     captionRow->addWidget(wallet);
     auto *captionText = new QLabel(QStringLiteral("佣金配置"), caption);
     AppTheme::applyTextStyle(captionText, AppTheme::TextStyle::Subtitle);
@@ -339,8 +340,8 @@ void AccountEditPage::_layoutForm(bool wide)
     int gridRow = 0;
     for (const QList<int> &row : rows) {
         if (wide && row.size() == 2) {
-            m_grid->addWidget(m_blocks.at(row.at(0)), gridRow, 0);
-            m_grid->addWidget(m_blocks.at(row.at(1)), gridRow, 1);
+            m_grid->addWidget(m_blocks.at(row.at(0)), gridRow, 0, Qt::AlignTop);
+            m_grid->addWidget(m_blocks.at(row.at(1)), gridRow, 1, Qt::AlignTop);
             ++gridRow;
             continue;
         }
