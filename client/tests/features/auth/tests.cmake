@@ -21,3 +21,12 @@ if(BRINDLOW_CLIENT_GUI)
   endforeach()
 endif()
 
+# Against the real service, started by the service's test helper.
+if(BRINDLOW_CLIENT_GUI AND TARGET brindlow_test_server)
+  brindlow_add_qtest(gui_auth_end_to_end
+    SOURCES ${BRINDLOW_AUTH_TEST_DIR}/tst_auth_end_to_end.cpp ${BRINDLOW_AUTH_TEST_DIR}/AuthTestSupport.h
+            ${BRINDLOW_AUTH_TEST_DIR}/AuthGuiSupport.h
+    LIBS brindlow_gui_test_support brindlow_test_server
+    LABELS gui auth e2e)
+  set_target_properties(gui_auth_end_to_end PROPERTIES AUTOMOC ON)
+endif()
