@@ -81,7 +81,7 @@ run() {
   local script=()
   [ "$method" = POST ] && script=(-s "$work/post.lua")
   local out
-  out="$(wrk -t1 -c1 -d"${SECONDS_PER_RUN}s" --latency "${script[@]}" -H "$auth" "$base$path?$query")"
+  out="$(wrk -t1 -c1 -d"${SECONDS_PER_RUN}s" --timeout 30s --latency "${script[@]}" -H "$auth" "$base$path?$query")"
   local p50 p90 p99 rps
   p50="$(echo "$out" | awk '$1 == "50%" { print $2 }')"
   p90="$(echo "$out" | awk '$1 == "90%" { print $2 }')"

@@ -3,6 +3,7 @@
 --   sqlite3 DB -cmd ".parameter set @user ID" -cmd ".parameter set @trades N" < generate.sql
 -- Deterministic: stock, quantity and price follow from the trade's number. Each stock trades in
 -- cycles of buy, buy, sell, sell, so holding periods open and close and every sell is covered.
+-- Buys carry ticked indicators (as the buy dialog books them), sells none; every trade a remark.
 PRAGMA journal_mode = WAL;
 BEGIN;
 
@@ -39,7 +40,8 @@ INSERT INTO trades (account_id, stock_code, stock_name, trade_type, price, quant
                     trade_time, market_indicators, stock_indicators, remark, source, created_at)
 SELECT (SELECT MAX(id) FROM accounts), printf('%06d', 600000 + k), '股票' || printf('%03d', k), trade_type, price,
        quantity, price * quantity, 5000, CASE WHEN trade_type = 2 THEN price * quantity / 2000 ELSE 0 END,
-       trade_time, '["大盘放量"]', '["突破平台","量价齐升"]', '第' || i || '笔', 'import', 0
+       trade_time, CASE WHEN trade_type = 1 THEN '["大盘放量"]' ELSE '[]' END,
+       CASE WHEN trade_type = 1 THEN '["突破平台","量价齐升"]' ELSE '[]' END, '第' || i || '笔', 'import', 0
 FROM shaped;
 
 INSERT INTO fund_transfers (account_id, fund_type, amount, fund_time, remark, created_at)

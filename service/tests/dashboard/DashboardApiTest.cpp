@@ -378,6 +378,40 @@ TEST_F(DashboardApi, CalendarAnalysisAndNetValueOfTheValuationExample)
     EXPECT_ENVELOPE(list("/dashboard/accountAnalysis", account, alice, "&dateRange=2year"), 400);
 }
 
+// Past a couple of hundred listed trades their details are read in one pass rather than one by
+// one; both ways must give each closed position the details of its own opening buy.
+TEST_F(DashboardApi, ManyClosedPositionsEachShowTheirOwnOpeningBuy)
+{
+    const long long account = createAccount(alice, 100'000'000, at(2024, 1, 2, 9));
+    const long long start = at(2024, 3, 1);
+    db().write([&](soci::session& sql) {
+        // Pair n: a buy at minute 2n with remark "买n" and indicator "指n", then the sell at 2n + 1.
+        sql << "INSERT INTO trades (account_id, stock_code, stock_name, trade_type, price, quantity, amount, "
+               "commission, stamp_duty, trade_time, market_indicators, stock_indicators, remark, source, created_at) "
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+               "SELECT :a, '600000', '浦发银行', 1 + i % 2, 10000, 100, 1000000, 5000, 0, "
+               "CAST(:t AS BIGINT) + i * 60000, "
+               "CASE WHEN i % 2 = 0 THEN '[\"指' || (i / 2) || '\"]' ELSE '[]' END, '[]', "
+               "CASE WHEN i % 2 = 0 THEN '买' || (i / 2) ELSE '卖' END, 'entry', 0 FROM n",
+            soci::use(account), soci::use(start);
+    });
+    const Json closed = data("/dashboard/closedPositions", account);
+    ASSERT_EQ(closed.size(), 250u);
+    for (std::size_t k = 0; k < closed.size(); ++k) {
+        const long long pair = 249 - static_cast<long long>(k); // newest close first
+        SCOPED_TRACE(pair);
+        EXPECT_EQ(closed[k]["openPositionTime"], start + pair * 2 * 60000);
+        EXPECT_EQ(closed[k]["tradeRemark"], "买" + std::to_string(pair));
+        EXPECT_EQ(closed[k]["marketIndicators"], Json({"指" + std::to_string(pair)}));
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    const Json adjustments = data("/dashboard/adjustments", account);
+    ASSERT_EQ(adjustments.size(), 500u);
+    EXPECT_EQ(adjustments[0]["tradeRemark"], "卖");
+    EXPECT_EQ(adjustments[499]["tradeRemark"], "买0");
+}
+
 TEST_F(DashboardApi, ReviewDiariesNewestFirst)
 {
     const long long account = createAccount(alice, 1'000'000, at(2024, 1, 2, 9));
