@@ -2,11 +2,13 @@
 // the stack operations pages use.
 #include "GuiTestSupport.h"
 #include "app/AppRoutes.h"
+#include "app/BrindlowApp.h"
 #include "app/ErrorViewHook.h"
 #include "app/MainWindow.h"
 #include "app/Navigator.h"
 #include "core/error/ErrorHandler.h"
 #include "core/error/Failure.h"
+#include "features/account/presentation/pages/AccountEditPage.h"
 #include "shared/views/PlaceholderPage.h"
 
 #include <QStackedWidget>
@@ -27,6 +29,7 @@ private slots:
     void placeholderRoutes();
     void accountEdit_argument_data();
     void accountEdit_argument();
+    void accountEdit_withoutArgument_opensNewAccountEditor();
     void failingFactory_showsPlaceholderAndLogs();
     void stackOperations();
     void replacePage_ignoresPagesNoLongerShown();
@@ -64,7 +67,6 @@ void NavigationTest::placeholderRoutes_data()
     // A row leaves this table when its page lands.
     QTest::newRow("trade record") << QStringLiteral("/trade/record") << QStringLiteral("交易记录");
     QTest::newRow("trade edit") << QStringLiteral("/stock/trade/buyOrSell") << QStringLiteral("编辑交易");
-    QTest::newRow("account list") << QStringLiteral("/account/list") << QStringLiteral("账户列表");
     QTest::newRow("condition list") << QStringLiteral("/condition/list") << QStringLiteral("交易条件");
 }
 
@@ -86,7 +88,6 @@ void NavigationTest::accountEdit_argument_data()
     QTest::addColumn<QVariant>("argument");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("heading");
-    QTest::newRow("none: new account") << QVariant() << true << QStringLiteral("新增账户");
     QTest::newRow("text") << QVariant(QStringLiteral("12")) << false << QString();
     QTest::newRow("number") << QVariant(12) << false << QString();
     QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("accountId"), 1}}) << false << QString();
@@ -119,6 +120,21 @@ void NavigationTest::accountEdit_argument()
     QVERIFY(std::next(errorLine) != lines.end());
     QVERIFY(std::next(errorLine)->startsWith(QStringLiteral("Stack trace: ")));
     QVERIFY(std::next(errorLine)->contains(QStringLiteral("/account/edit")));
+}
+
+void NavigationTest::accountEdit_withoutArgument_opensNewAccountEditor()
+{
+    // The editor drives the application's account state machine, so this runs on the real application root.
+    cleanup();
+    TempStorage storage;
+    QVERIFY(storage.isValid());
+    auto app = startApp();
+    ConsoleCapture console;
+    QWidget *page = app->navigator()->push(QStringLiteral("/account/edit"));
+    auto *editor = qobject_cast<AccountEditPage *>(page);
+    QVERIFY2(editor, qPrintable(console.lines().join(u'\n')));
+    QVERIFY(!editor->isEditMode());
+    QVERIFY(!console.contains(QStringLiteral("Error occurred:")));
 }
 
 void NavigationTest::failingFactory_showsPlaceholderAndLogs()
