@@ -45,10 +45,14 @@ void AuthStyle::frameCard(QWidget *page, QWidget *card, int maxWidth)
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #F0F4F8; }"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F0F4F8; border: none; }"));
     outer->addWidget(scroll);
 
     auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("scrollContent"));
+    holder->setAttribute(Qt::WA_StyledBackground, true);
+    holder->setStyleSheet(QStringLiteral("#scrollContent { background: #F0F4F8; }"));
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
