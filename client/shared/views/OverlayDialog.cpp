@@ -1,5 +1,7 @@
 #include "shared/views/OverlayDialog.h"
 
+#include <QScopedValueRollback>
+
 #include "shared/views/DialogHook.h"
 
 #include <QFrame>
@@ -55,6 +57,10 @@ void OverlayDialog::openModal()
 
 void OverlayDialog::_coverHost()
 {
+    // Grabbing a host that was never shown lays it out, which resizes it and lands here again.
+    if (m_covering)
+        return;
+    const QScopedValueRollback<bool> covering(m_covering, true);
     if (m_host) {
         m_backdrop = m_host->grab();
         setGeometry(QRect(m_host->mapToGlobal(QPoint(0, 0)), m_host->size()));

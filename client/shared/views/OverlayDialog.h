@@ -44,6 +44,7 @@ private:
 
     QWidget *m_host = nullptr;
     QPixmap m_backdrop;
+    bool m_covering = false;
     QFrame *m_card = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
     bool m_dismissOnOutsideClick = true;

@@ -32,6 +32,7 @@ private slots:
     void adaptiveDialog_buttonsCloseOnlyThroughTheirAction();
     void adaptiveDialog_missingActionsAreDisabled();
     void adaptiveDialog_asyncResult();
+    void adaptiveDialog_overWindowNotYetShown();
 
     void messageBars_stackAndLeaveIndependently();
     void messageBars_placementHugsWindowEdges();
@@ -142,6 +143,22 @@ void SharedViewsTest::adaptiveDialog_missingActionsAreDisabled()
     QVERIFY(!closed);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(closed);
+}
+
+void SharedViewsTest::adaptiveDialog_overWindowNotYetShown()
+{
+    // Covering a host that was never shown lays it out while it is grabbed; that must not re-enter for ever.
+    QWidget hidden;
+    hidden.resize(500, 400);
+    DialogRecorder dialogs;
+    AdaptiveDialog::show(&hidden, QStringLiteral("提示"), AdaptiveDialog::textContent(QStringLiteral("内容")),
+                         {{QStringLiteral("确定"), [](OverlayDialog &d) { d.dismiss(); }, false}}, {});
+    auto *dialog = qobject_cast<OverlayDialog *>(dialogs.latest(QStringLiteral("adaptiveDialog")));
+    QVERIFY(dialog);
+    hidden.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+    QCOMPARE(dialog->size(), hidden.size());
+    dialog->dismiss();
 }
 
 void SharedViewsTest::adaptiveDialog_asyncResult()
