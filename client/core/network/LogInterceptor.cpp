@@ -50,8 +50,9 @@ QString headerText(const QMap<QByteArray, QByteArray> &headers)
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+// A verification code is a one-time credential too: whoever reads the console could sign in with it.
 const QStringList secretFields = {QStringLiteral("password"), QStringLiteral("newPassword"),
-                                  QStringLiteral("confirmPassword")};
+                                  QStringLiteral("confirmPassword"), QStringLiteral("code")};
 
 // An answer of a token-issuing call carries the token as its data.
 std::optional<QJsonValue> maskedAnswer(const QString &path, const std::optional<QJsonValue> &body)

@@ -256,7 +256,7 @@ void ApiClientTest::logLinesMaskCredentials()
         object({{"code", "1234"}, {"newPassword", "pw-two"}, {"confirmPassword", "pw-three"}}))));
 
     const QString text = log.text();
-    for (const char *secret : {"secret.token.value", "pw-one", "pw-two", "pw-three", "issued.jwt.token"})
+    for (const char *secret : {"secret.token.value", "pw-one", "pw-two", "pw-three", "issued.jwt.token", "1234"})
         QVERIFY2(!text.contains(QLatin1String(secret)), secret);
     const QStringList &lines = log.lines();
     QCOMPARE(lines.value(0), QStringLiteral("=== 请求开始 ==="));
@@ -271,7 +271,6 @@ void ApiClientTest::logLinesMaskCredentials()
     QVERIFY(lines.value(7).startsWith(QStringLiteral("Data: ")));
     // A call that issues no token keeps its data readable.
     QVERIFY(text.contains(QStringLiteral("\"data\":\"kept\"")));
-    QVERIFY(text.contains(QStringLiteral("\"code\":\"1234\"")));
 }
 
 void ApiClientTest::logLinesOfErrors()
