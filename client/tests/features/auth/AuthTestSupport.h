@@ -7,6 +7,7 @@
 #include "core/network/ApiClient.h"
 #include "core/network/ApiConfig.h"
 #include "core/utils/StorageUtils.h"
+#include "core/utils/TaskUtils.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -23,30 +24,11 @@
 
 namespace AuthTest {
 
-// Runs a task to its end in a nested event loop and hands back its value (which need not be default-constructible,
-// unlike with QCoro::waitFor), or rethrows its exception.
+// Runs a task to its end in a nested event loop and hands back its value, or rethrows its exception.
 template<typename T>
 T await(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    std::optional<T> value;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
+    return TaskUtils::waitFor(std::move(task));
 }
 
 // Local storage on a fresh temporary directory, opened, for as long as the object lives.
@@ -60,7 +42,7 @@ public:
         StorageUtils::setRootForTesting(m_dir.path());
         StorageUtils::resetForTesting();
         try {
-            QCoro::waitFor(StorageUtils::init());
+            TaskUtils::waitFor(StorageUtils::init());
             m_ok = true;
         } catch (...) {
         }
