@@ -1,5 +1,6 @@
 #include "ApiTestSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -85,9 +86,15 @@ TEST_F(ServiceBasics, RequestLogHasOneLinePerRequestAndNoSecrets)
         lines = requestLogLines();
     }
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[0].find("POST /api-trade/user/send-sms-code 200 200 "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("POST /api-trade/user/register 200 200 "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[3].find("GET /api-trade/user/current 200 401 "), std::string::npos) << lines[3];
+    // Each worker writes its line after the answer has left, so a request's line can land after the next one's.
+    const auto logged = [&lines](const std::string& entry) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&entry](const std::string& line) { return line.find(entry) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("POST /api-trade/user/send-sms-code 200 200 "));
+    EXPECT_TRUE(logged("POST /api-trade/user/register 200 200 "));
+    EXPECT_TRUE(logged("GET /api-trade/user/current 200 200 "));
+    EXPECT_TRUE(logged("GET /api-trade/user/current 200 401 "));
     for (const std::string& line : lines) {
         EXPECT_NE(line.find("ms"), std::string::npos) << "duration missing: " << line;
         EXPECT_EQ(line.find(password), std::string::npos) << line;
