@@ -73,6 +73,11 @@ ApiTest::Answer ApiTest::del(const std::string& path, const std::string& token)
     return toAnswer(client->Delete(("/api-trade" + path).c_str(), headersFor(token)));
 }
 
+ApiTest::Answer ApiTest::getQuery(const std::string& path, const httplib::Params& query, const std::string& token)
+{
+    return toAnswer(client->Get(("/api-trade" + path).c_str(), query, headersFor(token)));
+}
+
 std::string ApiTest::smsCode(const std::string& phone, const std::string& type)
 {
     const Answer sent = post("/user/send-sms-code", {{"phone", phone}, {"type", type}});

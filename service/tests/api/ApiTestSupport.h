@@ -31,6 +31,7 @@ protected:
     Answer get(const std::string& path, const std::string& token = "");
     Answer put(const std::string& path, const nlohmann::json& body, const std::string& token = "");
     Answer del(const std::string& path, const std::string& token = "");
+    Answer getQuery(const std::string& path, const httplib::Params& query, const std::string& token = "");
 
     // Requests a code for the phone and reads it from the outbox.
     std::string smsCode(const std::string& phone, const std::string& type);

@@ -1,27 +1,5 @@
 #include "LedgerApiTestSupport.h"
 
-namespace {
-
-ApiTest::Answer toAnswer(const httplib::Result &result)
-{
-    ApiTest::Answer answer;
-    if (!result)
-        return answer;
-    answer.status = result->status;
-    answer.body = nlohmann::json::parse(result->body, nullptr, false);
-    return answer;
-}
-
-httplib::Headers bearer(const std::string &token)
-{
-    httplib::Headers headers;
-    if (!token.empty())
-        headers.emplace("Authorization", "Bearer " + token);
-    return headers;
-}
-
-} // namespace
-
 void LedgerApiTest::SetUp()
 {
     ApiTest::SetUp();
@@ -29,21 +7,6 @@ void LedgerApiTest::SetUp()
     bob = registerPhone("13800000002");
     ASSERT_FALSE(alice.empty());
     ASSERT_FALSE(bob.empty());
-}
-
-ApiTest::Answer LedgerApiTest::put(const std::string &path, const nlohmann::json &body, const std::string &token)
-{
-    return toAnswer(client->Put(("/api-trade" + path).c_str(), bearer(token), body.dump(), "application/json"));
-}
-
-ApiTest::Answer LedgerApiTest::del(const std::string &path, const std::string &token)
-{
-    return toAnswer(client->Delete(("/api-trade" + path).c_str(), bearer(token)));
-}
-
-ApiTest::Answer LedgerApiTest::getQuery(const std::string &path, const httplib::Params &query, const std::string &token)
-{
-    return toAnswer(client->Get(("/api-trade" + path).c_str(), query, bearer(token)));
 }
 
 long long LedgerApiTest::userIdOf(const std::string &token)

@@ -14,10 +14,6 @@ class LedgerApiTest : public ApiTest
 protected:
     void SetUp() override;
 
-    Answer put(const std::string &path, const nlohmann::json &body, const std::string &token);
-    Answer del(const std::string &path, const std::string &token);
-    Answer getQuery(const std::string &path, const httplib::Params &query, const std::string &token);
-
     // An account of the user: initial fund in thousandths, commission 2.5 per ten thousand,
     // minimum 5 yuan, stamp duty 5 per ten thousand.
     long long createAccount(const std::string &token, long long initialFund = 1'000'000'000, int status = 1);

@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +92,24 @@ bool showCheck(QWidget *input, const std::optional<QString> &message)
         error->setVisible(message.has_value());
     }
     return !message;
+}
+
+
+// The "取消" / "确定" row of the date and time pickers; "确定" closes the dialog with the picked value.
+void addPickerButtons(OverlayDialog *dialog, std::function<QVariant()> picked)
+{
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog->card());
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *ok = new QPushButton(QStringLiteral("确定"), dialog->card());
+    ok->setObjectName(QStringLiteral("okButton"));
+    AppTheme::applyPrimaryButtonStyle(ok);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    dialog->cardLayout()->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::dismiss);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, picked = std::move(picked)] { dialog->closeWith(picked()); });
 }
 
 } // namespace
@@ -459,18 +479,7 @@ void AccountEditPage::_selectCreateTime()
     calendar->setMaximumDate(today);
     calendar->setSelectedDate(std::min(chosen.date(), today));
     dialog->cardLayout()->addWidget(calendar);
-    auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog->card());
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto *ok = new QPushButton(QStringLiteral("确定"), dialog->card());
-    ok->setObjectName(QStringLiteral("okButton"));
-    AppTheme::applyPrimaryButtonStyle(ok);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    dialog->cardLayout()->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::dismiss);
-    connect(ok, &QPushButton::clicked, dialog, [dialog, calendar] { dialog->closeWith(calendar->selectedDate()); });
+    addPickerButtons(dialog, [calendar] { return QVariant(calendar->selectedDate()); });
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         if (const auto value = dialog->value(); value && value->canConvert<QDate>())
             _pickTime(value->toDate());
@@ -488,18 +497,7 @@ void AccountEditPage::_pickTime(QDate day)
     time->setObjectName(QStringLiteral("timePicker"));
     time->setDisplayFormat(QStringLiteral("HH:mm"));
     dialog->cardLayout()->addWidget(time);
-    auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog->card());
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto *ok = new QPushButton(QStringLiteral("确定"), dialog->card());
-    ok->setObjectName(QStringLiteral("okButton"));
-    AppTheme::applyPrimaryButtonStyle(ok);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    dialog->cardLayout()->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::dismiss);
-    connect(ok, &QPushButton::clicked, dialog, [dialog, time] { dialog->closeWith(time->time()); });
+    addPickerButtons(dialog, [time] { return QVariant(time->time()); });
     connect(dialog, &QDialog::finished, this, [this, dialog, day] {
         const auto value = dialog->value();
         if (!value || !value->canConvert<QTime>())
