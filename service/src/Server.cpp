@@ -8,6 +8,7 @@
 #include "ServiceContext.h"
 #include "Token.h"
 #include "VerificationCodes.h"
+#include "ledgerapi/LedgerCache.h"
 #include "ledgerapi/LedgerRoutes.h"
 #include "accounts/AccountRoutes.h"
 #include "dashboard/DashboardRoutes.h"
@@ -111,8 +112,9 @@ struct Server::Impl {
         codes = std::make_unique<VerificationCodes>(*db, clock, hmacSha256(secret, "brindlow verification codes"),
                                                     policy);
         delivery = std::make_unique<CodeDelivery>(settings, dataDir);
+        ledgers = std::make_unique<ledgerapi::LedgerCache>(settings.ledgerCacheTrades);
         context = std::make_unique<ServiceContext>(
-            ServiceContext{settings, *db, clock, *tokens, *codes, *delivery});
+            ServiceContext{settings, *db, clock, *tokens, *codes, *delivery, *ledgers});
 
         if (!settings.tlsCert.empty())
             http = std::make_unique<httplib::SSLServer>(settings.tlsCert.c_str(), settings.tlsKey.c_str());
@@ -180,6 +182,7 @@ struct Server::Impl {
     std::unique_ptr<TokenSigner> tokens;
     std::unique_ptr<VerificationCodes> codes;
     std::unique_ptr<CodeDelivery> delivery;
+    std::unique_ptr<ledgerapi::LedgerCache> ledgers;
     std::unique_ptr<ServiceContext> context;
     std::unique_ptr<httplib::Server> http;
 };

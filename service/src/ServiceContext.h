@@ -7,10 +7,15 @@
 #include "Token.h"
 #include "VerificationCodes.h"
 
+namespace brindlow::service::ledgerapi {
+class LedgerCache;
+}
+
 namespace brindlow::service {
 
-// What route handlers share: settings, storage, time, tokens and codes. Holds no per-user state,
-// so several instances can serve one PostgreSQL database.
+// What route handlers share: settings, storage, time, tokens, codes and the replayed ledgers. The
+// ledger cache checks every entry against the database's versions before use, so several
+// instances can serve one PostgreSQL database.
 struct ServiceContext {
     const Settings& settings;
     Database& db;
@@ -18,6 +23,7 @@ struct ServiceContext {
     const TokenSigner& tokens;
     VerificationCodes& codes;
     CodeDelivery& delivery;
+    ledgerapi::LedgerCache& ledgers;
 };
 
 } // namespace brindlow::service

@@ -8,6 +8,9 @@ namespace brindlow::service {
 
 class Clock;
 class Database;
+namespace ledgerapi {
+class LedgerCache;
+}
 
 // What an account is worth now, in thousandths of a yuan: cash, the market value of what it
 // holds, and their sum.
@@ -19,6 +22,7 @@ struct AccountFigures {
 
 // The one place the account list and the account answers take these figures from. Takes a
 // pooled connection of its own: call it outside any open read or write.
-AccountFigures accountFigures(Database& db, const Clock& clock, const AccountRow& account);
+AccountFigures accountFigures(Database& db, ledgerapi::LedgerCache& ledgers, const Clock& clock,
+                              const AccountRow& account);
 
 } // namespace brindlow::service

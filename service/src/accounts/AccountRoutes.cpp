@@ -174,7 +174,7 @@ void readEditableFields(const JsonBody& body, AccountRow& row)
 
 nlohmann::json answer(ServiceContext& service, const AccountRow& row)
 {
-    return accountJson(row, accountFigures(service.db, service.clock, row));
+    return accountJson(row, accountFigures(service.db, service.ledgers, service.clock, row));
 }
 
 nlohmann::json answerList(ServiceContext& service, const std::vector<AccountRow>& rows)

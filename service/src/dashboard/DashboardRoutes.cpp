@@ -7,6 +7,7 @@
 #include "dashboard/DashboardJson.h"
 #include "dashboard/JsonWriter.h"
 #include "Log.h"
+#include "ledgerapi/LedgerCache.h"
 #include "ledgerapi/LedgerLoader.h"
 
 #include "ledger/series.h"
@@ -21,107 +22,18 @@ namespace brindlow::service::dashboard {
 
 namespace {
 
-using ledgerapi::LoadedLedger;
-using ledgerapi::LoadOptions;
+using ledgerapi::SnapshotPtr;
 
-// Which trades' details (indicators, remark) a list shows. The loader can read them for every
-// trade, but parsing the indicator lists of a large account costs more than the whole replay,
-// so each list reads only what it shows, after the replay has said which trades those are.
-enum class Details { none, openingOfPositions, openingOfClosed, remarks };
-
-// What one list needs loaded and computed; everything else is left out to keep large accounts
-// fast (prices only where a figure is valued, the per-trade lists only where they are answered).
-struct Need {
-    bool prices = false;
-    Details details = Details::none;
-    bool adjustments = false;
-    bool fundRecords = false;
-    std::string stockCode{}; // remarks of this stock only, when set
-};
-
-struct Computed {
-    LoadedLedger loaded;
-    ledger::LedgerReport report;
-};
-
-// Fills loaded.details (parallel to the trades) for the trades at the given indices; the others
-// stay empty. Few trades are read one by one through the primary key, many in one pass.
-void readDetails(soci::session& sql, LoadedLedger& loaded, const std::vector<std::size_t>& indices, bool indicators)
+// The account replayed as of now, from the ledger cache when nothing changed since the last
+// request: every list of the dashboard reads the same full replay.
+SnapshotPtr compute(ServiceContext& service, std::int64_t userId, std::int64_t accountId)
 {
-    loaded.details.assign(loaded.trades.size(), ledgerapi::TradeDetails{});
-    if (indices.empty())
-        return;
-    const long long accountId = loaded.account.id;
-    long long id = 0;
-    std::string market, stock, remark;
-    soci::indicator remarkInd = soci::i_null;
-    auto store = [&](std::size_t index) {
-        auto& d = loaded.details[index];
-        if (indicators) {
-            d.marketIndicators = ledgerapi::indicatorsFromJson(market);
-            d.stockIndicators = ledgerapi::indicatorsFromJson(stock);
-        }
-        if (remarkInd == soci::i_ok)
-            d.remark = remark;
-        remarkInd = soci::i_null;
-    };
-    if (indices.size() <= 200) {
-        soci::statement st = (sql.prepare << "SELECT market_indicators, stock_indicators, remark FROM trades "
-                                             "WHERE id = :id AND account_id = :a",
-                              soci::use(id), soci::use(accountId), soci::into(market), soci::into(stock),
-                              soci::into(remark, remarkInd));
-        for (std::size_t index : indices) {
-            id = loaded.trades[index].id;
-            if (st.execute(true))
-                store(index);
-        }
-        return;
-    }
-    std::unordered_map<long long, std::size_t> wanted;
-    wanted.reserve(indices.size());
-    for (std::size_t index : indices)
-        wanted.emplace(loaded.trades[index].id, index);
-    soci::statement st = (sql.prepare << "SELECT id, market_indicators, stock_indicators, remark FROM trades "
-                                         "WHERE account_id = :a",
-                          soci::use(accountId), soci::into(id), soci::into(market), soci::into(stock),
-                          soci::into(remark, remarkInd));
-    st.execute();
-    while (st.fetch()) {
-        const auto it = wanted.find(id);
-        if (it != wanted.end())
-            store(it->second);
-        remarkInd = soci::i_null;
-    }
-}
-
-Computed compute(ServiceContext& service, std::int64_t userId, std::int64_t accountId, const Need& need)
-{
-    Computed c;
-    service.db.read([&](soci::session& sql) {
-        // One connection for the bookings and their details, so both see the same rows.
+    return service.db.read([&](soci::session& sql) {
+        // One connection for the account row and the bookings, so the version read with the row
+        // is no newer than the bookings read after it.
         const ledgerapi::AccountInfo account = ledgerapi::requireOwnedAccount(sql, userId, accountId);
-        c.loaded = ledgerapi::loadLedger(sql, account, LoadOptions{need.prices, false});
-        ledger::LedgerInput input = c.loaded.input(service.clock.nowMillis());
-        input.withAdjustments = need.adjustments;
-        input.withFundRecords = need.fundRecords;
-        c.report = ledger::computeLedger(input);
-
-        std::vector<std::size_t> indices;
-        if (need.details == Details::openingOfPositions) {
-            for (const auto& p : c.report.positions)
-                indices.push_back(p.openingTradeIndex);
-        } else if (need.details == Details::openingOfClosed) {
-            for (const auto& closed : c.report.closedPositions)
-                indices.push_back(closed.openingTradeIndex);
-        } else if (need.details == Details::remarks) {
-            for (std::size_t i = 0; i < c.loaded.trades.size(); ++i)
-                if (need.stockCode.empty() || c.loaded.trades[i].stockCode == need.stockCode)
-                    indices.push_back(i);
-        }
-        if (need.details != Details::none)
-            readDetails(sql, c.loaded, indices, need.details != Details::remarks);
+        return service.ledgers.snapshot(sql, account, service.clock.nowMillis());
     });
-    return c;
 }
 
 // The success envelope around list JSON that is already written.
@@ -187,8 +99,8 @@ void require(const ledger::Verdict& verdict)
 std::string positions(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.prices = true, .details = Details::openingOfPositions});
-    return positionsJson(c.report, c.loaded, Owner{user.id, accountId});
+    const SnapshotPtr c = compute(service, user.id, accountId);
+    return positionsJson(c->report, c->loaded, Owner{user.id, accountId});
 }
 
 std::string tradeRecords(ServiceContext& service, const httplib::Request& request, const UserRow& user)
@@ -199,30 +111,29 @@ std::string tradeRecords(ServiceContext& service, const httplib::Request& reques
     const ledger::CodeParse code = ledger::normalizeStockCode(request.get_param_value("stockCode"));
     if (!code.value)
         throw ApiError::badField("stockCode", code.message);
-    const Computed c = compute(service, user.id, accountId,
-                               Need{.details = Details::remarks, .adjustments = true, .stockCode = code.value->code});
-    return tradeRecordsJson(c.report, c.loaded, code.value->code);
+    const SnapshotPtr c = compute(service, user.id, accountId);
+    return tradeRecordsJson(c->report, c->loaded, code.value->code);
 }
 
 std::string closedPositions(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.prices = true, .details = Details::openingOfClosed});
-    return closedPositionsJson(c.report, c.loaded, Owner{user.id, accountId});
+    const SnapshotPtr c = compute(service, user.id, accountId);
+    return closedPositionsJson(c->report, c->loaded, Owner{user.id, accountId});
 }
 
 std::string fundRecords(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.fundRecords = true});
-    return fundRecordsJson(c.report, c.loaded, Owner{user.id, accountId});
+    const SnapshotPtr c = compute(service, user.id, accountId);
+    return fundRecordsJson(c->report, c->loaded, Owner{user.id, accountId});
 }
 
 std::string adjustments(ServiceContext& service, const httplib::Request& request, const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
-    const Computed c = compute(service, user.id, accountId, Need{.details = Details::remarks, .adjustments = true});
-    return adjustmentsJson(c.report, c.loaded, Owner{user.id, accountId});
+    const SnapshotPtr c = compute(service, user.id, accountId);
+    return adjustmentsJson(c->report, c->loaded, Owner{user.id, accountId});
 }
 
 Reply accountAnalysis(RequestContext& context)
@@ -233,15 +144,15 @@ Reply accountAnalysis(RequestContext& context)
     const auto range = ledger::parseAnalysisRange(word);
     if (!range)
         throw ApiError::badField("dateRange", "应为 7day、1mon、6mon 或 1year");
-    const Computed c = compute(context.service(), context.user().id, accountId, Need{.prices = true});
-    return analysisJson(ledger::analysisSeries(c.report.series, *range, c.report.today));
+    const SnapshotPtr c = compute(context.service(), context.user().id, accountId);
+    return analysisJson(ledger::analysisSeries(c->report.series, *range, c->report.today));
 }
 
 Reply accountStatistics(RequestContext& context)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(context.request());
-    const Computed c = compute(context.service(), context.user().id, accountId, Need{.prices = true});
-    return statisticsJson(c.report.statistics);
+    const SnapshotPtr c = compute(context.service(), context.user().id, accountId);
+    return statisticsJson(c->report.statistics);
 }
 
 Reply profitCalendar(RequestContext& context)
@@ -257,8 +168,8 @@ Reply profitCalendar(RequestContext& context)
     if (year < 0 || year > 9999 || month < 0 || month > 12)
         throw ApiError(Code::badRequest, "年份或月份无效");
     require(ledger::validateCalendarQuery(int(year), int(month), dayView));
-    const Computed c = compute(context.service(), context.user().id, accountId, Need{.prices = true});
-    return calendarJson(ledger::profitCalendar(c.report.series, int(year), int(month), *view, c.report.today));
+    const SnapshotPtr c = compute(context.service(), context.user().id, accountId);
+    return calendarJson(ledger::profitCalendar(c->report.series, int(year), int(month), *view, c->report.today));
 }
 
 Reply reviewDiaries(RequestContext& context)

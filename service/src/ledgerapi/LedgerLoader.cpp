@@ -15,16 +15,17 @@ std::optional<AccountInfo> selectAccount(soci::session &sql, std::int64_t accoun
 {
     AccountInfo account;
     long long id = 0, userId = 0, initialFund = 0, commissionRate = 0, minCommission = 0, stampDutyRate = 0,
-              createTime = 0;
+              createTime = 0, ledgerVersion = 0;
     int status = 1, accountType = 1;
     std::string name;
     const long long key = accountId;
     soci::statement st = (sql.prepare << "SELECT id, user_id, account_name, initial_fund, commission_rate, "
-                                         "min_commission, stamp_duty_rate, status, account_type, create_time "
-                                         "FROM accounts WHERE id = :id",
+                                         "min_commission, stamp_duty_rate, status, account_type, create_time, "
+                                         "ledger_version FROM accounts WHERE id = :id",
                           soci::use(key), soci::into(id), soci::into(userId), soci::into(name), soci::into(initialFund),
                           soci::into(commissionRate), soci::into(minCommission), soci::into(stampDutyRate),
-                          soci::into(status), soci::into(accountType), soci::into(createTime));
+                          soci::into(status), soci::into(accountType), soci::into(createTime),
+                          soci::into(ledgerVersion));
     st.execute(true);
     if (!st.got_data())
         return std::nullopt;
@@ -38,6 +39,7 @@ std::optional<AccountInfo> selectAccount(soci::session &sql, std::int64_t accoun
     account.status = status;
     account.accountType = accountType;
     account.createTime = createTime;
+    account.ledgerVersion = ledgerVersion;
     return account;
 }
 
@@ -132,87 +134,147 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
     loaded.account = account;
     const long long accountId = account.id;
 
+    // Rows are fetched in batches into vectors: row-by-row fetching through the database layer
+    // costs more than the whole replay on a large account.
+    // The SQLite layer fetches a column declared INTEGER into 32 bits when it fetches in batches;
+    // an expression column is fetched by its value's own type, so 64-bit columns are cast.
+    constexpr std::size_t kBatch = 4096;
+    static constexpr std::string_view kTradeColumns
+        = "SELECT CAST(id AS BIGINT), stock_code, stock_name, trade_type, CAST(price AS BIGINT), "
+          "CAST(quantity AS BIGINT), CAST(amount AS BIGINT), CAST(commission AS BIGINT), CAST(stamp_duty AS BIGINT), "
+          "CAST(trade_time AS BIGINT)";
     {
-        long long id = 0, price = 0, quantity = 0, amount = 0, commission = 0, stampDuty = 0, tradeTime = 0,
-                  conditionId = 0, stopLoss = 0, stopProfit = 0, createdAt = 0;
-        int type = 0;
-        std::string code, name, market, stock, remark, source, importKey;
-        soci::indicator conditionInd = soci::i_null, remarkInd = soci::i_null, importKeyInd = soci::i_null;
-        soci::statement st
-            = (sql.prepare << "SELECT id, stock_code, stock_name, trade_type, price, quantity, amount, commission, "
-                              "stamp_duty, trade_time, condition_id, market_indicators, stock_indicators, "
-                              "stop_loss_price, stop_profit_price, remark, source, import_key, created_at "
-                              "FROM trades WHERE account_id = :a ORDER BY trade_time, id",
-               soci::use(accountId), soci::into(id), soci::into(code), soci::into(name), soci::into(type),
-               soci::into(price), soci::into(quantity), soci::into(amount), soci::into(commission),
-               soci::into(stampDuty), soci::into(tradeTime), soci::into(conditionId, conditionInd), soci::into(market),
-               soci::into(stock), soci::into(stopLoss), soci::into(stopProfit), soci::into(remark, remarkInd),
-               soci::into(source), soci::into(importKey, importKeyInd), soci::into(createdAt));
-        st.execute();
+        std::vector<long long> ids(kBatch), prices(kBatch), quantities(kBatch), amounts(kBatch), commissions(kBatch),
+            stampDuties(kBatch), tradeTimes(kBatch);
+        std::vector<int> types(kBatch);
+        std::vector<std::string> codes(kBatch), names(kBatch);
+        const auto resizeAll = [&] {
+            for (auto *v : {&ids, &prices, &quantities, &amounts, &commissions, &stampDuties, &tradeTimes})
+                v->resize(kBatch);
+            types.resize(kBatch);
+            codes.resize(kBatch);
+            names.resize(kBatch);
+        };
+        // The details, read only when asked for.
+        std::vector<long long> conditionIds(kBatch), stopLosses(kBatch), stopProfits(kBatch), createdAts(kBatch);
+        std::vector<std::string> markets(kBatch), stocks(kBatch), remarks(kBatch), sources(kBatch),
+            importKeys(kBatch);
+        std::vector<soci::indicator> conditionInds(kBatch), remarkInds(kBatch), importKeyInds(kBatch);
+        const auto resizeDetails = [&] {
+            for (auto *v : {&conditionIds, &stopLosses, &stopProfits, &createdAts})
+                v->resize(kBatch);
+            for (auto *v : {&markets, &stocks, &remarks, &sources, &importKeys})
+                v->resize(kBatch);
+            for (auto *v : {&conditionInds, &remarkInds, &importKeyInds})
+                v->resize(kBatch);
+        };
+
+        soci::statement st(sql);
+        if (options.details) {
+            st = (sql.prepare << std::string(kTradeColumns)
+                                 + ", CAST(condition_id AS BIGINT), market_indicators, stock_indicators, "
+                                   "CAST(stop_loss_price AS BIGINT), CAST(stop_profit_price AS BIGINT), remark, "
+                                   "source, import_key, CAST(created_at AS BIGINT) FROM trades WHERE account_id = :a "
+                                   "ORDER BY trade_time, id",
+                  soci::use(accountId), soci::into(ids), soci::into(codes), soci::into(names), soci::into(types),
+                  soci::into(prices), soci::into(quantities), soci::into(amounts), soci::into(commissions),
+                  soci::into(stampDuties), soci::into(tradeTimes), soci::into(conditionIds, conditionInds),
+                  soci::into(markets), soci::into(stocks), soci::into(stopLosses), soci::into(stopProfits),
+                  soci::into(remarks, remarkInds), soci::into(sources), soci::into(importKeys, importKeyInds),
+                  soci::into(createdAts));
+        } else {
+            st = (sql.prepare << std::string(kTradeColumns) + " FROM trades WHERE account_id = :a ORDER BY trade_time, id",
+                  soci::use(accountId), soci::into(ids), soci::into(codes), soci::into(names), soci::into(types),
+                  soci::into(prices), soci::into(quantities), soci::into(amounts), soci::into(commissions),
+                  soci::into(stampDuties), soci::into(tradeTimes));
+        }
+        st.execute(false);
         while (st.fetch()) {
-            ledger::Trade trade;
-            trade.id = id;
-            trade.stockCode = code;
-            trade.stockName = name;
-            trade.type = type == 2 ? ledger::TradeType::Sell : ledger::TradeType::Buy;
-            trade.price = price;
-            trade.quantity = quantity;
-            trade.amount = amount;
-            trade.fee = commission;
-            trade.stampDuty = stampDuty;
-            trade.tradeTime = tradeTime;
-            loaded.trades.push_back(std::move(trade));
-            if (options.details) {
-                TradeDetails details;
-                if (conditionInd == soci::i_ok)
-                    details.conditionId = conditionId;
-                details.marketIndicators = indicatorsFromJson(market);
-                details.stockIndicators = indicatorsFromJson(stock);
-                details.stopLossPrice = stopLoss;
-                details.stopProfitPrice = stopProfit;
-                if (remarkInd == soci::i_ok)
-                    details.remark = remark;
-                details.source = source;
-                if (importKeyInd == soci::i_ok)
-                    details.importKey = importKey;
-                details.createdAt = createdAt;
-                loaded.details.push_back(std::move(details));
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                ledger::Trade trade;
+                trade.id = ids[i];
+                trade.stockCode = std::move(codes[i]);
+                trade.stockName = std::move(names[i]);
+                trade.type = types[i] == 2 ? ledger::TradeType::Sell : ledger::TradeType::Buy;
+                trade.price = prices[i];
+                trade.quantity = quantities[i];
+                trade.amount = amounts[i];
+                trade.fee = commissions[i];
+                trade.stampDuty = stampDuties[i];
+                trade.tradeTime = tradeTimes[i];
+                loaded.trades.push_back(std::move(trade));
+                if (options.details) {
+                    TradeDetails details;
+                    if (conditionInds[i] == soci::i_ok)
+                        details.conditionId = conditionIds[i];
+                    details.marketIndicators = indicatorsFromJson(markets[i]);
+                    details.stockIndicators = indicatorsFromJson(stocks[i]);
+                    details.stopLossPrice = stopLosses[i];
+                    details.stopProfitPrice = stopProfits[i];
+                    if (remarkInds[i] == soci::i_ok)
+                        details.remark = std::move(remarks[i]);
+                    details.source = std::move(sources[i]);
+                    if (importKeyInds[i] == soci::i_ok)
+                        details.importKey = std::move(importKeys[i]);
+                    details.createdAt = createdAts[i];
+                    loaded.details.push_back(std::move(details));
+                }
             }
-            conditionInd = remarkInd = importKeyInd = soci::i_null;
+            resizeAll();
+            if (options.details)
+                resizeDetails();
         }
     }
 
     {
-        long long id = 0, amount = 0, fundTime = 0;
-        int type = 0;
-        std::string remark;
-        soci::statement st = (sql.prepare << "SELECT id, fund_type, amount, fund_time, remark FROM fund_transfers "
+        std::vector<long long> ids(kBatch), amounts(kBatch), fundTimes(kBatch);
+        std::vector<int> types(kBatch);
+        std::vector<std::string> remarks(kBatch);
+        std::vector<soci::indicator> remarkInds(kBatch);
+        soci::statement st = (sql.prepare << "SELECT CAST(id AS BIGINT), fund_type, CAST(amount AS BIGINT), "
+                                             "CAST(fund_time AS BIGINT), remark FROM fund_transfers "
                                              "WHERE account_id = :a ORDER BY fund_time, id",
-                              soci::use(accountId), soci::into(id), soci::into(type), soci::into(amount),
-                              soci::into(fundTime), soci::into(remark));
-        st.execute();
+                              soci::use(accountId), soci::into(ids), soci::into(types), soci::into(amounts),
+                              soci::into(fundTimes), soci::into(remarks, remarkInds));
+        st.execute(false);
         while (st.fetch()) {
-            ledger::Transfer transfer;
-            transfer.id = id;
-            transfer.type = type == 2 ? ledger::TransferType::Out : ledger::TransferType::In;
-            transfer.amount = amount;
-            transfer.time = fundTime;
-            transfer.remark = remark;
-            loaded.transfers.push_back(std::move(transfer));
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                ledger::Transfer transfer;
+                transfer.id = ids[i];
+                transfer.type = types[i] == 2 ? ledger::TransferType::Out : ledger::TransferType::In;
+                transfer.amount = amounts[i];
+                transfer.time = fundTimes[i];
+                if (remarkInds[i] == soci::i_ok)
+                    transfer.remark = std::move(remarks[i]);
+                loaded.transfers.push_back(std::move(transfer));
+            }
+            for (auto *v : {&ids, &amounts, &fundTimes})
+                v->resize(kBatch);
+            types.resize(kBatch);
+            remarks.resize(kBatch);
+            remarkInds.resize(kBatch);
         }
     }
 
     if (options.prices && !loaded.trades.empty()) {
-        std::string code;
-        int dateKey = 0;
-        long long close = 0, prevClose = 0;
+        std::vector<std::string> codes(kBatch);
+        std::vector<int> dateKeys(kBatch);
+        std::vector<long long> closes(kBatch), prevCloses(kBatch);
         soci::statement st
-            = (sql.prepare << "SELECT code, date_key, close, prev_close FROM daily_prices WHERE code IN "
+            = (sql.prepare << "SELECT code, date_key, CAST(close AS BIGINT), CAST(prev_close AS BIGINT) FROM daily_prices "
+                              "WHERE code IN "
                               "(SELECT DISTINCT stock_code FROM trades WHERE account_id = :a) ORDER BY code, date_key",
-               soci::use(accountId), soci::into(code), soci::into(dateKey), soci::into(close), soci::into(prevClose));
-        st.execute();
-        while (st.fetch())
-            loaded.prices[code].push_back(ledger::DailyClose{dateKey, close, prevClose});
+               soci::use(accountId), soci::into(codes), soci::into(dateKeys), soci::into(closes),
+               soci::into(prevCloses));
+        st.execute(false);
+        while (st.fetch()) {
+            for (std::size_t i = 0; i < codes.size(); ++i)
+                loaded.prices[codes[i]].push_back(ledger::DailyClose{dateKeys[i], closes[i], prevCloses[i]});
+            codes.resize(kBatch);
+            dateKeys.resize(kBatch);
+            closes.resize(kBatch);
+            prevCloses.resize(kBatch);
+        }
     }
     return loaded;
 }
@@ -236,6 +298,9 @@ std::string indicatorsToJson(const std::vector<std::string> &items)
 std::vector<std::string> indicatorsFromJson(const std::string &text)
 {
     std::vector<std::string> items;
+    // Most trades tick nothing: spare the parser the common empty list.
+    if (text.empty() || text == "[]")
+        return items;
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (!parsed.is_array())
         return items;

@@ -34,6 +34,7 @@ struct AccountInfo
     int status = 1; // 1 enabled, anything else disabled
     int accountType = 1;
     ledger::Instant createTime = 0;
+    std::int64_t ledgerVersion = 0; // bumped by the database on every change of its trades or transfers
 
     bool enabled() const { return status == 1; }
 };

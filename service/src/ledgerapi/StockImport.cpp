@@ -185,6 +185,8 @@ ImportSummary importPricesCsv(Database &db, std::string_view csv, std::string &r
                 soci::use(row.code), soci::use(row.dateKey), soci::use(row.close), soci::use(row.prevClose);
             ++summary.imported;
         }
+        // Processes that keep prices in memory read them again.
+        sql << "UPDATE price_state SET version = version + 1 WHERE id = 1";
     });
     return summary;
 }

@@ -3,6 +3,7 @@
 #include "ledger/fees.h"
 #include "ledgerapi/Families.h"
 #include "ledgerapi/LedgerCommon.h"
+#include "ledgerapi/LedgerCache.h"
 #include "ledgerapi/LedgerLoader.h"
 
 namespace brindlow::service::ledgerapi {
@@ -133,14 +134,11 @@ Reply accountStocks(RequestContext &ctx)
 {
     ServiceContext &service = ctx.service();
     const std::int64_t accountId = accountIdFromQuery(ctx.request());
-    LoadOptions options;
-    options.details = false;
-    options.prices = false;
-    const LoadedLedger loaded = loadOwnedLedger(service.db, ctx.user().id, accountId, options);
-    ledger::LedgerInput input = loaded.input(service.clock.nowMillis());
-    input.withAdjustments = false;
-    input.withFundRecords = false;
-    const ledger::LedgerReport report = ledger::computeLedger(input);
+    const SnapshotPtr snapshot = service.db.read([&](soci::session &sql) {
+        const AccountInfo account = requireOwnedAccount(sql, ctx.user().id, accountId);
+        return service.ledgers.snapshot(sql, account, service.clock.nowMillis());
+    });
+    const ledger::LedgerReport &report = snapshot->report;
     nlohmann::json stocks = nlohmann::json::array();
     for (const ledger::Position &position : report.positions)
         stocks.push_back(

@@ -18,6 +18,7 @@ add_custom_command(
 target_sources(brindlow_service_core PRIVATE
   src/ledgerapi/ConditionRoutes.cpp
   src/ledgerapi/EntryRoutes.cpp
+  src/ledgerapi/LedgerCache.cpp
   src/ledgerapi/LedgerCommon.cpp
   src/ledgerapi/LedgerLoader.cpp
   src/ledgerapi/LedgerRoutes.cpp
@@ -32,6 +33,7 @@ target_link_libraries(brindlow_service_core PUBLIC brindlow_ledger PkgConfig::XL
 
 if(BRINDLOW_BUILD_TESTS)
   add_executable(brindlow_ledgerapi_unit_tests
+    tests/ledgerapi/LedgerCacheTest.cpp
     tests/ledgerapi/LedgerLoaderTest.cpp)
   target_include_directories(brindlow_ledgerapi_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
   target_link_libraries(brindlow_ledgerapi_unit_tests PRIVATE brindlow_service_core GTest::gtest_main)

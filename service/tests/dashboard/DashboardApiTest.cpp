@@ -485,3 +485,43 @@ TEST_F(DashboardApi, AnotherUsersAccountIsInvisibleAndAFreshAccountIsEmpty)
 }
 
 } // namespace
+
+// Replayed accounts are kept between requests. Every change below is made straight in the
+// database, as another service process or an import would make it, and the next read must see it.
+TEST_F(DashboardApi, KeptReplaysFollowEveryChangeOfTheBookingsAccountAndPrices)
+{
+    const long long account = createAccount(alice, 1'000'000, at(2024, 1, 2, 9));
+    auto figures = [&] {
+        const Answer stats = list("/dashboard/accountStatistics", account, alice);
+        EXPECT_ENVELOPE(stats, 200);
+        const Json& s = stats.body["data"];
+        return std::make_pair(s.value("cashBalance", -1.0), s.value("totalMarketValue", -1.0));
+    };
+    auto change = [&](const std::string& statement) { db().write([&](soci::session& sql) { sql << statement; }); };
+    EXPECT_EQ(figures(), std::make_pair(1000.0, 0.0));
+
+    const long long in = addTransfer(account, 1, 500'000, at(2024, 3, 1, 9), "");
+    EXPECT_EQ(figures(), std::make_pair(1500.0, 0.0)) << "a new transfer";
+    change("UPDATE fund_transfers SET amount = 600000 WHERE id = " + std::to_string(in));
+    EXPECT_EQ(figures(), std::make_pair(1600.0, 0.0)) << "an edited transfer";
+
+    // 100 @ 10.000 with 5.000 commission: cash 1600 - 1005 = 595, valued at the buy's price.
+    const long long buy = addTrade(account, {.price = 10'000, .quantity = 100, .commission = 5'000,
+                                             .time = at(2024, 3, 4)});
+    EXPECT_EQ(figures(), std::make_pair(595.0, 1000.0)) << "a new trade";
+    change("UPDATE trades SET price = 9000, amount = 900000 WHERE id = " + std::to_string(buy));
+    EXPECT_EQ(figures(), std::make_pair(695.0, 900.0)) << "an edited trade";
+
+    // A close imported later values the holding; importers bump the price version.
+    addClose("600000", 20240305, 12'000, 9'000);
+    change("UPDATE price_state SET version = version + 1 WHERE id = 1");
+    EXPECT_EQ(figures(), std::make_pair(695.0, 1200.0)) << "a new close";
+
+    change("UPDATE accounts SET initial_fund = 2000000 WHERE id = " + std::to_string(account));
+    EXPECT_EQ(figures(), std::make_pair(1695.0, 1200.0)) << "an edited initial fund";
+
+    change("DELETE FROM trades WHERE id = " + std::to_string(buy));
+    EXPECT_EQ(figures(), std::make_pair(2600.0, 0.0)) << "a deleted trade";
+    change("DELETE FROM fund_transfers WHERE id = " + std::to_string(in));
+    EXPECT_EQ(figures(), std::make_pair(2000.0, 0.0)) << "a deleted transfer";
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ledgerapi/LedgerLoader.h"
+
+#include "ledger/ledger.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace brindlow::service::ledgerapi {
+
+// One account replayed: every booking with its details and the prices of the codes it traded,
+// and the full report (with the adjustment and fund-record lists) valued on report.today.
+struct LedgerSnapshot
+{
+    LoadedLedger loaded;
+    ledger::LedgerReport report; // points into loaded
+};
+using SnapshotPtr = std::shared_ptr<const LedgerSnapshot>;
+
+// Closing prices per stock code, read from the database once and shared until an import bumps
+// price_state.version. Only the codes that some replayed account traded are held.
+class PriceCache
+{
+public:
+    // The prices of the given codes as of price version `version` (read by the caller in the
+    // same session, before this call, so what is read here is at least that new).
+    ledger::PriceTable pricesFor(soci::session &sql, std::int64_t version, const std::unordered_set<std::string> &codes);
+
+    // Rows held before everything is dropped and read again on demand: a whole market's history
+    // is several hundred megabytes, more than a journal's working set should pin.
+    static constexpr std::size_t kMaxRows = 8'000'000;
+
+private:
+    std::mutex m_mutex;
+    std::int64_t m_version = -1;
+    std::size_t m_rows = 0;
+    std::unordered_map<std::string, std::vector<ledger::DailyClose>> m_byCode;
+};
+
+// Replayed accounts kept in memory, so that the dashboard's many reads of one account replay it
+// once per change instead of once per request. An entry is reused only while the account row
+// (fund, opening time, ledger_version, which triggers bump on every change of its trades or
+// transfers), the price version and the Shanghai day are all what they were when it was built,
+// so several service processes on one database stay correct. Least recently used accounts are
+// dropped once the entries hold more trades than the budget; a budget of 0 keeps nothing.
+class LedgerCache
+{
+public:
+    explicit LedgerCache(std::size_t tradeBudget) : m_tradeBudget(tradeBudget) {}
+
+    // The account (already checked to be the caller's, read in this session) replayed as of now.
+    SnapshotPtr snapshot(soci::session &sql, const AccountInfo &account, ledger::Instant now);
+
+    // The current price version (price_state), for callers that value holdings themselves.
+    static std::int64_t priceVersion(soci::session &sql);
+
+    std::size_t heldTrades() const;
+
+private:
+    struct Key
+    {
+        std::int64_t ledgerVersion = 0;
+        std::int64_t priceVersion = 0;
+        ledger::Day today = 0;
+        ledger::Money initialFund = 0;
+        ledger::Instant createTime = 0;
+        std::string accountName;
+        bool operator==(const Key &) const = default;
+    };
+    struct Entry
+    {
+        Key key;
+        SnapshotPtr snapshot;
+        std::list<std::int64_t>::iterator recency;
+    };
+
+    SnapshotPtr build(soci::session &sql, const AccountInfo &account, std::int64_t priceVersion,
+                      ledger::Instant now);
+    void store(std::int64_t accountId, const Key &key, SnapshotPtr snapshot);
+
+    const std::size_t m_tradeBudget;
+    PriceCache m_prices;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::int64_t, Entry> m_entries;
+    std::list<std::int64_t> m_recency; // most recently used first
+    std::size_t m_heldTrades = 0;
+};
+
+} // namespace brindlow::service::ledgerapi
