@@ -95,6 +95,9 @@ run() {
 }
 
 q="accountId=$account"
+# The first read replays the account and reads its prices (nothing kept in memory yet).
+first="$(curl -fsS -o /dev/null -w '%{time_total}' -X POST -H "$auth" "$base/dashboard/accountStatistics?$q")"
+echo "first read after start (replay, prices read): $(awk -v t="$first" 'BEGIN { printf "%.0f", t * 1000 }') ms"
 for path in /dashboard/positions /dashboard/closedPositions /dashboard/fundRecords /dashboard/adjustments \
             /dashboard/accountStatistics; do
   bytes="$(curl -fsS -X POST -H "$auth" "$base$path?$q" | wc -c)"
@@ -116,3 +119,8 @@ for m in $(seq 1 12); do
 done
 echo "calendar, 12 day views of 2023 in a row: $(( ($(date +%s%N) - year_start) / 1000000 )) ms in all"
 run calendar-day GET /dashboard/profitCalendar "$q&year=2023&month=6&type=day"
+# A booking changes the account's ledger version: the next read replays again (prices stay).
+curl -fsS -X POST -H "$auth" -H "Content-Type: application/json" "$base/stock/fund/transferInOut" \
+  -d "{\"accountId\":$account,\"fundType\":1,\"fundAmount\":1000,\"fundDate\":$(( $(date +%s) * 1000 ))}" >/dev/null
+after="$(curl -fsS -o /dev/null -w '%{time_total}' -X POST -H "$auth" "$base/dashboard/accountStatistics?$q")"
+echo "first read after a booking (replay): $(awk -v t="$after" 'BEGIN { printf "%.0f", t * 1000 }') ms"

@@ -112,7 +112,7 @@ struct Server::Impl {
         codes = std::make_unique<VerificationCodes>(*db, clock, hmacSha256(secret, "brindlow verification codes"),
                                                     policy);
         delivery = std::make_unique<CodeDelivery>(settings, dataDir);
-        ledgers = std::make_unique<ledgerapi::LedgerCache>(settings.ledgerCacheTrades);
+        ledgers = std::make_unique<ledgerapi::LedgerCache>(settings.ledgerCacheMegabytes << 20);
         context = std::make_unique<ServiceContext>(
             ServiceContext{settings, *db, clock, *tokens, *codes, *delivery, *ledgers});
 

@@ -110,10 +110,10 @@ const std::vector<Option>& options()
          [](Settings& s, const std::string& v) { return readNumber(v, s.codeSendsPerAddressPerHour, 1, 1000000); }},
         {"--port-file", "BRINDLOW_PORT_FILE", "FILE", "write the port actually listened on to FILE (for scripts)",
          [](Settings& s, const std::string& v) { return setText(s.portFile, v); }},
-        {"--ledger-cache-trades", "BRINDLOW_LEDGER_CACHE_TRADES", "N",
-         "trades of replayed accounts kept in memory between requests, 0 for none (default 2000000)",
+        {"--ledger-cache-mb", "BRINDLOW_LEDGER_CACHE_MB", "MEGABYTES",
+         "memory for replayed accounts and their answers kept between requests, 0 for none (default 1024)",
          [](Settings& s, const std::string& v) {
-             return readNumber<std::size_t>(v, s.ledgerCacheTrades, 0, std::size_t(1) << 40);
+             return readNumber<std::size_t>(v, s.ledgerCacheMegabytes, 0, std::size_t(1) << 24);
          }},
         {"--fee-tiers", "BRINDLOW_FEE_TIERS", "JSON",
          "commission rates per ten thousand answered by the fee comparison, as a JSON object "

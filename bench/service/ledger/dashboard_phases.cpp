@@ -1,11 +1,13 @@
-// Where a dashboard request spends its time on a large account: loading the rows, the ledger's
-// replay and writing the JSON, each timed apart (CPU and wall), for the options each endpoint uses.
-// The details the lists show (indicators, remarks) are read afterwards for the listed trades only
-// and are not part of these figures.
+// Where a dashboard request on a large account spends its time when nothing is kept in memory
+// yet: loading the bookings (with and without the trade details), reading the closing prices,
+// the full replay, and writing each list's JSON, each timed apart (CPU and wall, median of RUNS).
+// With the ledger cache, a request pays these once per change of the account; later requests
+// only send the kept answer.
 //   brindlow-bench-dashboard-phases DATABASE_URL_OR_FILE USER_ID ACCOUNT_ID [RUNS]
 
 #include "Database.h"
 #include "dashboard/DashboardJson.h"
+#include "ledgerapi/LedgerCache.h"
 #include "ledgerapi/LedgerLoader.h"
 
 #include "ledger/series.h"
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace brindlow::service;
@@ -39,14 +42,11 @@ Timing timed(F&& f)
     return t;
 }
 
-struct Case {
-    const char* name;
-    ledgerapi::LoadOptions load;
-    bool adjustments;
-    bool fundRecords;
-    std::function<std::size_t(const ledger::LedgerReport&, const ledgerapi::LoadedLedger&, const dashboard::Owner&)>
-        write;
-};
+Timing median(std::vector<Timing> v)
+{
+    std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.cpuMs < b.cpuMs; });
+    return v[v.size() / 2];
+}
 
 } // namespace
 
@@ -65,49 +65,62 @@ int main(int argc, char** argv)
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
 
-    const std::vector<Case> cases = {
-        {"positions", {true, false}, false, false,
-         [](auto& r, auto& l, auto& o) { return dashboard::positionsJson(r, l, o).size(); }},
-        {"closedPositions", {true, false}, false, false,
-         [](auto& r, auto& l, auto& o) { return dashboard::closedPositionsJson(r, l, o).size(); }},
-        {"fundRecords", {false, false}, false, true,
-         [](auto& r, auto& l, auto& o) { return dashboard::fundRecordsJson(r, l, o).size(); }},
-        {"adjustments", {false, false}, true, false,
-         [](auto& r, auto& l, auto& o) { return dashboard::adjustmentsJson(r, l, o).size(); }},
-        {"statistics/calendar", {true, false}, false, false,
-         [](auto& r, auto&, auto&) {
-             return dashboard::statisticsJson(r.statistics).dump().size()
-                 + dashboard::calendarJson(ledger::profitCalendar(r.series, 2023, 6, ledger::CalendarView::Day,
-                                                                  r.today))
+    std::printf("%-28s %22s %10s\n", "phase", "cpu / wall ms", "bytes");
+    auto report = [](const char* name, const std::vector<Timing>& t, std::size_t bytes) {
+        const Timing m = median(t);
+        std::printf("%-28s %10.1f / %9.1f %10zu\n", name, m.cpuMs, m.wallMs, bytes);
+    };
+
+    ledgerapi::LoadedLedger loaded;
+    std::vector<Timing> lean, full, prices, replay;
+    ledger::LedgerReport computed;
+    for (int i = 0; i < runs; ++i) {
+        lean.push_back(timed([&] {
+            loaded = ledgerapi::loadOwnedLedger(db, userId, accountId, {.prices = false, .details = false});
+        }));
+        full.push_back(timed([&] {
+            loaded = ledgerapi::loadOwnedLedger(db, userId, accountId, {.prices = false, .details = true});
+        }));
+        prices.push_back(timed([&] {
+            ledgerapi::PriceCache cache;
+            std::unordered_set<std::string> codes;
+            for (const auto& trade : loaded.trades)
+                codes.insert(trade.stockCode);
+            loaded.prices = db.read([&](soci::session& sql) {
+                return cache.pricesFor(sql, ledgerapi::LedgerCache::priceVersion(sql), codes);
+            });
+        }));
+        replay.push_back(timed([&] {
+            ledger::LedgerInput input = loaded.input(now);
+            input.withAdjustments = true;
+            input.withFundRecords = true;
+            computed = ledger::computeLedger(input);
+        }));
+    }
+    report("load bookings", lean, 0);
+    report("load bookings with details", full, 0);
+    report("read prices (nothing kept)", prices, 0);
+    report("replay with every list", replay, 0);
+
+    const std::vector<std::pair<const char*, std::function<std::size_t()>>> lists = {
+        {"json positions", [&] { return dashboard::positionsJson(computed, loaded, owner).size(); }},
+        {"json closedPositions", [&] { return dashboard::closedPositionsJson(computed, loaded, owner).size(); }},
+        {"json fundRecords", [&] { return dashboard::fundRecordsJson(computed, loaded, owner).size(); }},
+        {"json adjustments", [&] { return dashboard::adjustmentsJson(computed, loaded, owner).size(); }},
+        {"json statistics+calendar", [&] {
+             return dashboard::statisticsJson(computed.statistics).dump().size()
+                 + dashboard::calendarJson(
+                       ledger::profitCalendar(computed.series, 2023, 6, ledger::CalendarView::Day, computed.today))
                        .dump()
                        .size();
          }},
     };
-
-    std::printf("%-20s %22s %22s %22s %10s\n", "endpoint", "load cpu/wall ms", "compute cpu/wall ms",
-                "json cpu/wall ms", "bytes");
-    for (const Case& c : cases) {
-        std::vector<Timing> load, compute, json;
+    for (const auto& [name, write] : lists) {
+        std::vector<Timing> t;
         std::size_t bytes = 0;
-        for (int i = 0; i < runs; ++i) {
-            ledgerapi::LoadedLedger loaded;
-            ledger::LedgerReport report;
-            load.push_back(timed([&] { loaded = ledgerapi::loadOwnedLedger(db, userId, accountId, c.load); }));
-            compute.push_back(timed([&] {
-                ledger::LedgerInput input = loaded.input(now);
-                input.withAdjustments = c.adjustments;
-                input.withFundRecords = c.fundRecords;
-                report = ledger::computeLedger(input);
-            }));
-            json.push_back(timed([&] { bytes = c.write(report, loaded, owner); }));
-        }
-        auto median = [](std::vector<Timing> v) {
-            std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.cpuMs < b.cpuMs; });
-            return v[v.size() / 2];
-        };
-        const Timing l = median(load), k = median(compute), j = median(json);
-        std::printf("%-20s %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10zu\n", c.name, l.cpuMs, l.wallMs, k.cpuMs,
-                    k.wallMs, j.cpuMs, j.wallMs, bytes);
+        for (int i = 0; i < runs; ++i)
+            t.push_back(timed([&] { bytes = write(); }));
+        report(name, t, bytes);
     }
     return 0;
 }

@@ -37,14 +37,24 @@ SnapshotPtr compute(ServiceContext& service, std::int64_t userId, std::int64_t a
 }
 
 // The success envelope around list JSON that is already written.
-void answerList(httplib::Response& response, const std::string& data)
+std::string envelopeAround(const std::string& data)
 {
     JsonWriter out(data.size() + 64);
     out.beginObject().field("code", Code::ok).field("msg", Msg::ok).key("data").raw(data).endObject();
+    return out.take();
+}
+
+// Sends a shared answer without copying it: the long lists run to tens of megabytes.
+void answerShared(httplib::Response& response, std::shared_ptr<const std::string> body)
+{
     currentEnvelopeCode() = Code::ok;
     response.status = 200;
-    response.body = out.take();
-    response.set_header("Content-Type", "application/json; charset=utf-8");
+    const std::size_t size = body->size();
+    response.set_content_provider(size, "application/json; charset=utf-8",
+                                  [body = std::move(body)](std::size_t offset, std::size_t length,
+                                                           httplib::DataSink& sink) {
+                                      return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                                  });
 }
 
 void answerRefusal(httplib::Response& response, int code, std::string_view msg)
@@ -73,14 +83,14 @@ UserRow signedInUser(ServiceContext& service, const httplib::Request& request)
     return *user;
 }
 
-using ListWriter = std::string (*)(ServiceContext&, const httplib::Request&, const UserRow&);
+using ListWriter = std::shared_ptr<const std::string> (*)(ServiceContext&, const httplib::Request&, const UserRow&);
 
 void postList(httplib::Server& http, ServiceContext& service, const std::string& path, ListWriter writer)
 {
     http.Post("/api-trade" + path, [&service, writer](const httplib::Request& request, httplib::Response& response) {
         try {
             const UserRow user = signedInUser(service, request);
-            answerList(response, writer(service, request, user));
+            answerShared(response, writer(service, request, user));
         } catch (const ApiError& e) {
             answerRefusal(response, e.code(), e.what());
         } catch (const std::exception& e) {
@@ -96,14 +106,18 @@ void require(const ledger::Verdict& verdict)
         throw ApiError(Code::badRequest, verdict.message);
 }
 
-std::string positions(ServiceContext& service, const httplib::Request& request, const UserRow& user)
+std::shared_ptr<const std::string> positions(ServiceContext& service, const httplib::Request& request,
+                                         const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
-    return positionsJson(c->report, c->loaded, Owner{user.id, accountId});
+    return service.ledgers.keptAnswer(c, accountId, "positions", [&] {
+        return envelopeAround(positionsJson(c->report, c->loaded, Owner{user.id, accountId}));
+    });
 }
 
-std::string tradeRecords(ServiceContext& service, const httplib::Request& request, const UserRow& user)
+std::shared_ptr<const std::string> tradeRecords(ServiceContext& service, const httplib::Request& request,
+                                                const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     if (!request.has_param("stockCode") || request.get_param_value("stockCode").empty())
@@ -112,28 +126,37 @@ std::string tradeRecords(ServiceContext& service, const httplib::Request& reques
     if (!code.value)
         throw ApiError::badField("stockCode", code.message);
     const SnapshotPtr c = compute(service, user.id, accountId);
-    return tradeRecordsJson(c->report, c->loaded, code.value->code);
+    return std::make_shared<const std::string>(envelopeAround(tradeRecordsJson(c->report, c->loaded, code.value->code)));
 }
 
-std::string closedPositions(ServiceContext& service, const httplib::Request& request, const UserRow& user)
+std::shared_ptr<const std::string> closedPositions(ServiceContext& service, const httplib::Request& request,
+                                         const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
-    return closedPositionsJson(c->report, c->loaded, Owner{user.id, accountId});
+    return service.ledgers.keptAnswer(c, accountId, "closedPositions", [&] {
+        return envelopeAround(closedPositionsJson(c->report, c->loaded, Owner{user.id, accountId}));
+    });
 }
 
-std::string fundRecords(ServiceContext& service, const httplib::Request& request, const UserRow& user)
+std::shared_ptr<const std::string> fundRecords(ServiceContext& service, const httplib::Request& request,
+                                         const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
-    return fundRecordsJson(c->report, c->loaded, Owner{user.id, accountId});
+    return service.ledgers.keptAnswer(c, accountId, "fundRecords", [&] {
+        return envelopeAround(fundRecordsJson(c->report, c->loaded, Owner{user.id, accountId}));
+    });
 }
 
-std::string adjustments(ServiceContext& service, const httplib::Request& request, const UserRow& user)
+std::shared_ptr<const std::string> adjustments(ServiceContext& service, const httplib::Request& request,
+                                         const UserRow& user)
 {
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
-    return adjustmentsJson(c->report, c->loaded, Owner{user.id, accountId});
+    return service.ledgers.keptAnswer(c, accountId, "adjustments", [&] {
+        return envelopeAround(adjustmentsJson(c->report, c->loaded, Owner{user.id, accountId}));
+    });
 }
 
 Reply accountAnalysis(RequestContext& context)

@@ -1,5 +1,7 @@
 #include "ledgerapi/LedgerCache.h"
 
+#include "ledgerapi/BulkRead.h"
+
 #include "ledger/time.h"
 
 #include <algorithm>
@@ -36,32 +38,14 @@ ledger::PriceTable PriceCache::pricesFor(soci::session &sql, std::int64_t versio
     std::unordered_map<std::string, std::vector<ledger::DailyClose>> read;
     for (const std::string &code : missing)
         read[code];
-    // 64-bit columns cast: see loadLedger.
-    constexpr std::size_t kBatch = 4096;
-    std::vector<std::string> rowCodes(kBatch);
-    std::vector<int> dateKeys(kBatch);
-    std::vector<long long> closes(kBatch), prevCloses(kBatch);
-    std::string code;
-    soci::statement st = (sql.prepare << "SELECT code, date_key, CAST(close AS BIGINT), CAST(prev_close AS BIGINT) "
-                                         "FROM daily_prices WHERE code = :c ORDER BY date_key",
-                          soci::use(code), soci::into(rowCodes), soci::into(dateKeys), soci::into(closes),
-                          soci::into(prevCloses));
     for (const std::string &wanted : missing) {
-        code = wanted;
         auto &rows = read[wanted];
-        rowCodes.resize(kBatch);
-        dateKeys.resize(kBatch);
-        closes.resize(kBatch);
-        prevCloses.resize(kBatch);
-        st.execute(false);
-        while (st.fetch()) {
-            for (std::size_t i = 0; i < dateKeys.size(); ++i)
-                rows.push_back(ledger::DailyClose{dateKeys[i], closes[i], prevCloses[i]});
-            rowCodes.resize(kBatch);
-            dateKeys.resize(kBatch);
-            closes.resize(kBatch);
-            prevCloses.resize(kBatch);
-        }
+        bulkRead(sql,
+                 "SELECT date_key, CAST(close AS BIGINT), CAST(prev_close AS BIGINT) FROM daily_prices "
+                 "WHERE code = :p ORDER BY date_key",
+                 wanted, [&rows](const BulkRow &row) {
+                     rows.push_back(ledger::DailyClose{int(row.integer(0)), row.integer(1), row.integer(2)});
+                 });
     }
 
     std::lock_guard lock(m_mutex);
@@ -122,35 +106,70 @@ SnapshotPtr LedgerCache::build(soci::session &sql, const AccountInfo &account, s
 void LedgerCache::store(std::int64_t accountId, const Key &key, SnapshotPtr snapshot)
 {
     std::lock_guard lock(m_mutex);
-    const std::size_t size = snapshot->loaded.trades.size() + snapshot->loaded.transfers.size() + 1;
-    if (size > m_tradeBudget)
+    const std::size_t weight = snapshot->loaded.trades.size() * kBytesPerTrade
+                               + snapshot->loaded.transfers.size() * kBytesPerTransfer + 1024;
+    if (weight > m_byteBudget)
         return;
     if (const auto it = m_entries.find(accountId); it != m_entries.end()) {
         // A concurrent build of a newer state may already be here; keep whichever is newer.
         if (it->second.key.ledgerVersion > key.ledgerVersion || it->second.key.priceVersion > key.priceVersion
             || it->second.key.today > key.today)
             return;
-        m_heldTrades -= it->second.snapshot->loaded.trades.size() + it->second.snapshot->loaded.transfers.size() + 1;
+        m_heldBytes -= it->second.weight;
         m_recency.erase(it->second.recency);
         m_entries.erase(it);
     }
-    while (m_heldTrades + size > m_tradeBudget && !m_recency.empty()) {
-        const std::int64_t oldest = m_recency.back();
-        const auto victim = m_entries.find(oldest);
-        m_heldTrades -= victim->second.snapshot->loaded.trades.size() + victim->second.snapshot->loaded.transfers.size()
-                        + 1;
-        m_entries.erase(victim);
-        m_recency.pop_back();
-    }
+    makeRoom(weight, accountId);
     m_recency.push_front(accountId);
-    m_entries.emplace(accountId, Entry{key, std::move(snapshot), m_recency.begin()});
-    m_heldTrades += size;
+    m_entries.emplace(accountId, Entry{key, std::move(snapshot), weight, m_recency.begin()});
+    m_heldBytes += weight;
 }
 
-std::size_t LedgerCache::heldTrades() const
+bool LedgerCache::makeRoom(std::size_t extra, std::int64_t keep)
+{
+    const auto kept = m_entries.find(keep);
+    if (extra + (kept == m_entries.end() ? 0 : kept->second.weight) > m_byteBudget)
+        return false; // would not fit even alone: drop nobody for it
+    auto it = m_recency.end();
+    while (m_heldBytes + extra > m_byteBudget && it != m_recency.begin()) {
+        --it;
+        if (*it == keep)
+            continue;
+        const auto victim = m_entries.find(*it);
+        m_heldBytes -= victim->second.weight;
+        m_entries.erase(victim);
+        it = m_recency.erase(it);
+    }
+    return m_heldBytes + extra <= m_byteBudget;
+}
+
+std::shared_ptr<const std::string> LedgerCache::keptAnswer(const SnapshotPtr &snapshot, std::int64_t accountId,
+                                                           std::string_view list,
+                                                           const std::function<std::string()> &write)
+{
+    {
+        std::lock_guard lock(snapshot->answersMutex);
+        if (const auto it = snapshot->answers.find(list); it != snapshot->answers.end())
+            return it->second;
+    }
+    auto answer = std::make_shared<const std::string>(write());
+    std::lock_guard lock(m_mutex);
+    const auto entry = m_entries.find(accountId);
+    // Kept only with the snapshot the cache still holds for the account, and only within budget.
+    if (entry == m_entries.end() || entry->second.snapshot != snapshot || !makeRoom(answer->size(), accountId))
+        return answer;
+    std::lock_guard answersLock(snapshot->answersMutex);
+    if (snapshot->answers.emplace(std::string(list), answer).second) {
+        entry->second.weight += answer->size();
+        m_heldBytes += answer->size();
+    }
+    return answer;
+}
+
+std::size_t LedgerCache::heldBytes() const
 {
     std::lock_guard lock(m_mutex);
-    return m_heldTrades;
+    return m_heldBytes;
 }
 
 } // namespace brindlow::service::ledgerapi

@@ -5,7 +5,9 @@
 #include "ledger/ledger.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -19,6 +21,10 @@ struct LedgerSnapshot
 {
     LoadedLedger loaded;
     ledger::LedgerReport report; // points into loaded
+
+    // Answers already written from this replay, by list name (see LedgerCache::keptAnswer).
+    mutable std::mutex answersMutex;
+    mutable std::map<std::string, std::shared_ptr<const std::string>, std::less<>> answers;
 };
 using SnapshotPtr = std::shared_ptr<const LedgerSnapshot>;
 
@@ -47,19 +53,30 @@ private:
 // (fund, opening time, ledger_version, which triggers bump on every change of its trades or
 // transfers), the price version and the Shanghai day are all what they were when it was built,
 // so several service processes on one database stay correct. Least recently used accounts are
-// dropped once the entries hold more trades than the budget; a budget of 0 keeps nothing.
+// dropped once the entries weigh more than the budget (bytes, estimated from the number of
+// bookings plus the exact size of kept answers); a budget of 0 keeps nothing.
 class LedgerCache
 {
 public:
-    explicit LedgerCache(std::size_t tradeBudget) : m_tradeBudget(tradeBudget) {}
+    explicit LedgerCache(std::size_t byteBudget) : m_byteBudget(byteBudget) {}
 
     // The account (already checked to be the caller's, read in this session) replayed as of now.
     SnapshotPtr snapshot(soci::session &sql, const AccountInfo &account, ledger::Instant now);
 
+    // The answer named `list` written from `snapshot` by `write`, kept with the snapshot when the
+    // budget allows: the long lists of a large account take longer to write than to replay.
+    std::shared_ptr<const std::string> keptAnswer(const SnapshotPtr &snapshot, std::int64_t accountId,
+                                                  std::string_view list, const std::function<std::string()> &write);
+
     // The current price version (price_state), for callers that value holdings themselves.
     static std::int64_t priceVersion(soci::session &sql);
 
-    std::size_t heldTrades() const;
+    std::size_t heldBytes() const;
+
+    // Estimated memory of one booking in a snapshot: the trade, its details and its share of the
+    // report's lists.
+    static constexpr std::size_t kBytesPerTrade = 512;
+    static constexpr std::size_t kBytesPerTransfer = 128;
 
 private:
     struct Key
@@ -76,19 +93,23 @@ private:
     {
         Key key;
         SnapshotPtr snapshot;
+        std::size_t weight = 0;
         std::list<std::int64_t>::iterator recency;
     };
 
     SnapshotPtr build(soci::session &sql, const AccountInfo &account, std::int64_t priceVersion,
                       ledger::Instant now);
     void store(std::int64_t accountId, const Key &key, SnapshotPtr snapshot);
+    // Drops least recently used entries other than `keep` until `extra` more bytes fit; false
+    // when they cannot. Called with m_mutex held.
+    bool makeRoom(std::size_t extra, std::int64_t keep);
 
-    const std::size_t m_tradeBudget;
+    const std::size_t m_byteBudget;
     PriceCache m_prices;
     mutable std::mutex m_mutex;
     std::unordered_map<std::int64_t, Entry> m_entries;
     std::list<std::int64_t> m_recency; // most recently used first
-    std::size_t m_heldTrades = 0;
+    std::size_t m_heldBytes = 0;
 };
 
 } // namespace brindlow::service::ledgerapi

@@ -2,6 +2,7 @@
 
 #include "ApiError.h"
 #include "Database.h"
+#include "ledgerapi/BulkRead.h"
 
 #include <charconv>
 #include <httplib.h>
@@ -132,149 +133,77 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
 {
     LoadedLedger loaded;
     loaded.account = account;
-    const long long accountId = account.id;
 
     // Rows are fetched in batches into vectors: row-by-row fetching through the database layer
     // costs more than the whole replay on a large account.
-    // The SQLite layer fetches a column declared INTEGER into 32 bits when it fetches in batches;
-    // an expression column is fetched by its value's own type, so 64-bit columns are cast.
-    constexpr std::size_t kBatch = 4096;
+    // 64-bit columns are cast so that every database answers them as 64-bit (see bulkRead).
     static constexpr std::string_view kTradeColumns
         = "SELECT CAST(id AS BIGINT), stock_code, stock_name, trade_type, CAST(price AS BIGINT), "
           "CAST(quantity AS BIGINT), CAST(amount AS BIGINT), CAST(commission AS BIGINT), CAST(stamp_duty AS BIGINT), "
           "CAST(trade_time AS BIGINT)";
+    static constexpr std::string_view kDetailColumns
+        = ", CAST(condition_id AS BIGINT), market_indicators, stock_indicators, CAST(stop_loss_price AS BIGINT), "
+          "CAST(stop_profit_price AS BIGINT), remark, source, import_key, CAST(created_at AS BIGINT)";
+    const std::string tradeQuery = std::string(kTradeColumns) + std::string(options.details ? kDetailColumns : "")
+                                   + " FROM trades WHERE account_id = :p ORDER BY trade_time, id";
     {
-        std::vector<long long> ids(kBatch), prices(kBatch), quantities(kBatch), amounts(kBatch), commissions(kBatch),
-            stampDuties(kBatch), tradeTimes(kBatch);
-        std::vector<int> types(kBatch);
-        std::vector<std::string> codes(kBatch), names(kBatch);
-        const auto resizeAll = [&] {
-            for (auto *v : {&ids, &prices, &quantities, &amounts, &commissions, &stampDuties, &tradeTimes})
-                v->resize(kBatch);
-            types.resize(kBatch);
-            codes.resize(kBatch);
-            names.resize(kBatch);
-        };
-        // The details, read only when asked for.
-        std::vector<long long> conditionIds(kBatch), stopLosses(kBatch), stopProfits(kBatch), createdAts(kBatch);
-        std::vector<std::string> markets(kBatch), stocks(kBatch), remarks(kBatch), sources(kBatch),
-            importKeys(kBatch);
-        std::vector<soci::indicator> conditionInds(kBatch), remarkInds(kBatch), importKeyInds(kBatch);
-        const auto resizeDetails = [&] {
-            for (auto *v : {&conditionIds, &stopLosses, &stopProfits, &createdAts})
-                v->resize(kBatch);
-            for (auto *v : {&markets, &stocks, &remarks, &sources, &importKeys})
-                v->resize(kBatch);
-            for (auto *v : {&conditionInds, &remarkInds, &importKeyInds})
-                v->resize(kBatch);
-        };
-
-        soci::statement st(sql);
-        if (options.details) {
-            st = (sql.prepare << std::string(kTradeColumns)
-                                 + ", CAST(condition_id AS BIGINT), market_indicators, stock_indicators, "
-                                   "CAST(stop_loss_price AS BIGINT), CAST(stop_profit_price AS BIGINT), remark, "
-                                   "source, import_key, CAST(created_at AS BIGINT) FROM trades WHERE account_id = :a "
-                                   "ORDER BY trade_time, id",
-                  soci::use(accountId), soci::into(ids), soci::into(codes), soci::into(names), soci::into(types),
-                  soci::into(prices), soci::into(quantities), soci::into(amounts), soci::into(commissions),
-                  soci::into(stampDuties), soci::into(tradeTimes), soci::into(conditionIds, conditionInds),
-                  soci::into(markets), soci::into(stocks), soci::into(stopLosses), soci::into(stopProfits),
-                  soci::into(remarks, remarkInds), soci::into(sources), soci::into(importKeys, importKeyInds),
-                  soci::into(createdAts));
-        } else {
-            st = (sql.prepare << std::string(kTradeColumns) + " FROM trades WHERE account_id = :a ORDER BY trade_time, id",
-                  soci::use(accountId), soci::into(ids), soci::into(codes), soci::into(names), soci::into(types),
-                  soci::into(prices), soci::into(quantities), soci::into(amounts), soci::into(commissions),
-                  soci::into(stampDuties), soci::into(tradeTimes));
-        }
-        st.execute(false);
-        while (st.fetch()) {
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                ledger::Trade trade;
-                trade.id = ids[i];
-                trade.stockCode = std::move(codes[i]);
-                trade.stockName = std::move(names[i]);
-                trade.type = types[i] == 2 ? ledger::TradeType::Sell : ledger::TradeType::Buy;
-                trade.price = prices[i];
-                trade.quantity = quantities[i];
-                trade.amount = amounts[i];
-                trade.fee = commissions[i];
-                trade.stampDuty = stampDuties[i];
-                trade.tradeTime = tradeTimes[i];
-                loaded.trades.push_back(std::move(trade));
-                if (options.details) {
-                    TradeDetails details;
-                    if (conditionInds[i] == soci::i_ok)
-                        details.conditionId = conditionIds[i];
-                    details.marketIndicators = indicatorsFromJson(markets[i]);
-                    details.stockIndicators = indicatorsFromJson(stocks[i]);
-                    details.stopLossPrice = stopLosses[i];
-                    details.stopProfitPrice = stopProfits[i];
-                    if (remarkInds[i] == soci::i_ok)
-                        details.remark = std::move(remarks[i]);
-                    details.source = std::move(sources[i]);
-                    if (importKeyInds[i] == soci::i_ok)
-                        details.importKey = std::move(importKeys[i]);
-                    details.createdAt = createdAts[i];
-                    loaded.details.push_back(std::move(details));
-                }
-            }
-            resizeAll();
-            if (options.details)
-                resizeDetails();
-        }
+        // Sized up front: growing vectors of a hundred thousand trades costs more than counting them.
+        long long count = 0;
+        const long long id = account.id;
+        sql << "SELECT COUNT(*) FROM trades WHERE account_id = :a", soci::use(id), soci::into(count);
+        loaded.trades.reserve(std::size_t(count));
+        if (options.details)
+            loaded.details.reserve(std::size_t(count));
     }
+    bulkRead(sql, tradeQuery, account.id, [&](const BulkRow &row) {
+        ledger::Trade &trade = loaded.trades.emplace_back();
+        trade.id = row.integer(0);
+        trade.stockCode = row.text(1);
+        trade.stockName = row.text(2);
+        trade.type = row.integer(3) == 2 ? ledger::TradeType::Sell : ledger::TradeType::Buy;
+        trade.price = row.integer(4);
+        trade.quantity = row.integer(5);
+        trade.amount = row.integer(6);
+        trade.fee = row.integer(7);
+        trade.stampDuty = row.integer(8);
+        trade.tradeTime = row.integer(9);
+        if (!options.details)
+            return;
+        TradeDetails &details = loaded.details.emplace_back();
+        if (!row.isNull(10))
+            details.conditionId = row.integer(10);
+        details.marketIndicators = indicatorsFromJson(std::string(row.text(11)));
+        details.stockIndicators = indicatorsFromJson(std::string(row.text(12)));
+        details.stopLossPrice = row.integer(13);
+        details.stopProfitPrice = row.integer(14);
+        if (!row.isNull(15))
+            details.remark = std::string(row.text(15));
+        details.source = row.text(16);
+        if (!row.isNull(17))
+            details.importKey = std::string(row.text(17));
+        details.createdAt = row.integer(18);
+    });
 
-    {
-        std::vector<long long> ids(kBatch), amounts(kBatch), fundTimes(kBatch);
-        std::vector<int> types(kBatch);
-        std::vector<std::string> remarks(kBatch);
-        std::vector<soci::indicator> remarkInds(kBatch);
-        soci::statement st = (sql.prepare << "SELECT CAST(id AS BIGINT), fund_type, CAST(amount AS BIGINT), "
-                                             "CAST(fund_time AS BIGINT), remark FROM fund_transfers "
-                                             "WHERE account_id = :a ORDER BY fund_time, id",
-                              soci::use(accountId), soci::into(ids), soci::into(types), soci::into(amounts),
-                              soci::into(fundTimes), soci::into(remarks, remarkInds));
-        st.execute(false);
-        while (st.fetch()) {
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                ledger::Transfer transfer;
-                transfer.id = ids[i];
-                transfer.type = types[i] == 2 ? ledger::TransferType::Out : ledger::TransferType::In;
-                transfer.amount = amounts[i];
-                transfer.time = fundTimes[i];
-                if (remarkInds[i] == soci::i_ok)
-                    transfer.remark = std::move(remarks[i]);
-                loaded.transfers.push_back(std::move(transfer));
-            }
-            for (auto *v : {&ids, &amounts, &fundTimes})
-                v->resize(kBatch);
-            types.resize(kBatch);
-            remarks.resize(kBatch);
-            remarkInds.resize(kBatch);
-        }
-    }
+    bulkRead(sql,
+             "SELECT CAST(id AS BIGINT), fund_type, CAST(amount AS BIGINT), CAST(fund_time AS BIGINT), remark "
+             "FROM fund_transfers WHERE account_id = :p ORDER BY fund_time, id",
+             account.id, [&](const BulkRow &row) {
+                 ledger::Transfer &transfer = loaded.transfers.emplace_back();
+                 transfer.id = row.integer(0);
+                 transfer.type = row.integer(1) == 2 ? ledger::TransferType::Out : ledger::TransferType::In;
+                 transfer.amount = row.integer(2);
+                 transfer.time = row.integer(3);
+                 transfer.remark = row.text(4);
+             });
 
     if (options.prices && !loaded.trades.empty()) {
-        std::vector<std::string> codes(kBatch);
-        std::vector<int> dateKeys(kBatch);
-        std::vector<long long> closes(kBatch), prevCloses(kBatch);
-        soci::statement st
-            = (sql.prepare << "SELECT code, date_key, CAST(close AS BIGINT), CAST(prev_close AS BIGINT) FROM daily_prices "
-                              "WHERE code IN "
-                              "(SELECT DISTINCT stock_code FROM trades WHERE account_id = :a) ORDER BY code, date_key",
-               soci::use(accountId), soci::into(codes), soci::into(dateKeys), soci::into(closes),
-               soci::into(prevCloses));
-        st.execute(false);
-        while (st.fetch()) {
-            for (std::size_t i = 0; i < codes.size(); ++i)
-                loaded.prices[codes[i]].push_back(ledger::DailyClose{dateKeys[i], closes[i], prevCloses[i]});
-            codes.resize(kBatch);
-            dateKeys.resize(kBatch);
-            closes.resize(kBatch);
-            prevCloses.resize(kBatch);
-        }
+        bulkRead(sql,
+                 "SELECT code, date_key, CAST(close AS BIGINT), CAST(prev_close AS BIGINT) FROM daily_prices "
+                 "WHERE code IN (SELECT DISTINCT stock_code FROM trades WHERE account_id = :p) ORDER BY code, date_key",
+                 account.id, [&](const BulkRow &row) {
+                     loaded.prices[std::string(row.text(0))].push_back(
+                         ledger::DailyClose{int(row.integer(1)), row.integer(2), row.integer(3)});
+                 });
     }
     return loaded;
 }

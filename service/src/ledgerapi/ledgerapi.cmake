@@ -16,6 +16,7 @@ add_custom_command(
   VERBATIM)
 
 target_sources(brindlow_service_core PRIVATE
+  src/ledgerapi/BulkRead.cpp
   src/ledgerapi/ConditionRoutes.cpp
   src/ledgerapi/EntryRoutes.cpp
   src/ledgerapi/LedgerCache.cpp

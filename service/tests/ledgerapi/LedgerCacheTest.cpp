@@ -62,7 +62,7 @@ TEST_F(LedgerCacheTest, LoadsEveryTradeAcrossFetchBatchesInLedgerOrderWith64BitV
 {
     // More rows than one fetch batch (4096) holds, with instants beyond 32 bits.
     addBuys(10, 9000);
-    LedgerCache cache(1'000'000);
+    LedgerCache cache(std::size_t(1) << 30);
     const SnapshotPtr s = snapshot(cache, 10);
     ASSERT_EQ(s->loaded.trades.size(), 9000u);
     ASSERT_EQ(s->loaded.details.size(), 9000u);
@@ -77,7 +77,7 @@ TEST_F(LedgerCacheTest, LoadsEveryTradeAcrossFetchBatchesInLedgerOrderWith64BitV
 TEST_F(LedgerCacheTest, ReusesAReplayUntilTheBookingsPricesOrDayChange)
 {
     addBuys(10, 3);
-    LedgerCache cache(1'000'000);
+    LedgerCache cache(std::size_t(1) << 30);
     const SnapshotPtr first = snapshot(cache, 10);
     EXPECT_EQ(snapshot(cache, 10), first) << "nothing changed";
     EXPECT_EQ(snapshot(cache, 10, kNoon20240311 + 3'600'000), first) << "later the same day";
@@ -105,17 +105,56 @@ TEST_F(LedgerCacheTest, DropsTheLeastRecentlyUsedAccountsOverTheBudget)
     addBuys(10, 40);
     addBuys(11, 40);
     addBuys(12, 40);
-    // Room for two accounts of 40 trades (each counts its trades, transfers and one).
-    LedgerCache cache(90);
+    // Room for two accounts of 40 trades.
+    const std::size_t weight = 40 * LedgerCache::kBytesPerTrade + 1024;
+    LedgerCache cache(2 * weight + 100);
     const SnapshotPtr a = snapshot(cache, 10);
     const SnapshotPtr b = snapshot(cache, 11);
     EXPECT_EQ(snapshot(cache, 10), a); // 10 is now the most recently used
     snapshot(cache, 12);               // drops 11
-    EXPECT_EQ(cache.heldTrades(), 82u);
+    EXPECT_EQ(cache.heldBytes(), 2 * weight);
     EXPECT_EQ(snapshot(cache, 10), a);
     EXPECT_NE(snapshot(cache, 11), b);
 
     LedgerCache none(0);
     EXPECT_NE(snapshot(none, 10), snapshot(none, 10)) << "a budget of 0 keeps nothing";
-    EXPECT_EQ(none.heldTrades(), 0u);
+    EXPECT_EQ(none.heldBytes(), 0u);
+}
+
+TEST_F(LedgerCacheTest, KeepsWrittenAnswersWithinTheBudgetAndOnlyForTheHeldReplay)
+{
+    addBuys(10, 40);
+    addBuys(11, 40);
+    const std::size_t weight = 40 * LedgerCache::kBytesPerTrade + 1024;
+    LedgerCache cache(2 * weight + 1000);
+    int writes = 0;
+    auto answer = [&](std::size_t bytes) {
+        return [&writes, bytes] {
+            ++writes;
+            return std::string(bytes, 'x');
+        };
+    };
+    const SnapshotPtr a = snapshot(cache, 10);
+    EXPECT_EQ(cache.keptAnswer(a, 10, "list", answer(500))->size(), 500u);
+    EXPECT_EQ(cache.keptAnswer(a, 10, "list", answer(500))->size(), 500u);
+    EXPECT_EQ(writes, 1) << "the second request reads the kept answer";
+    EXPECT_EQ(cache.heldBytes(), weight + 500);
+
+    // An answer that does not fit even alone is answered but not kept, and drops nothing.
+    const SnapshotPtr b = snapshot(cache, 11);
+    cache.keptAnswer(b, 11, "huge", answer(3 * weight));
+    cache.keptAnswer(b, 11, "huge", answer(3 * weight));
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(cache.heldBytes(), 2 * weight + 500);
+
+    // One that fits after dropping the other account drops it.
+    cache.keptAnswer(b, 11, "big", answer(weight));
+    EXPECT_EQ(cache.heldBytes(), 2 * weight);
+    EXPECT_NE(snapshot(cache, 10), a);
+
+    // A replay the cache no longer holds keeps nothing.
+    addBuys(11, 1);
+    snapshot(cache, 11);
+    cache.keptAnswer(b, 11, "late", answer(10));
+    EXPECT_EQ(b->answers.count("late"), 0u);
 }
