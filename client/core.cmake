@@ -12,6 +12,7 @@ add_library(brindlow_core STATIC
   core/network/ApiTypes.h
   core/network/BaseResponse.h
   core/network/LogInterceptor.h core/network/LogInterceptor.cpp
+  core/network/OrderedJsonObject.h core/network/OrderedJsonObject.cpp
   core/network/PlainRequest.h core/network/PlainRequest.cpp
   core/network/RetryInterceptor.h core/network/RetryInterceptor.cpp
   core/network/TokenInterceptor.h core/network/TokenInterceptor.cpp

@@ -37,6 +37,20 @@ std::optional<QJsonValue> decodeResponseBody(const QByteArray &bytes)
     return QJsonValue(QString::fromUtf8(bytes));
 }
 
+QJsonValue RequestBody::toJsonValue() const
+{
+    if (const OrderedJsonObject *object = ordered())
+        return object->toObject();
+    return std::get<QJsonValue>(m_value);
+}
+
+QByteArray RequestBody::toJson() const
+{
+    if (const OrderedJsonObject *object = ordered())
+        return object->toJson();
+    return compactJson(std::get<QJsonValue>(m_value));
+}
+
 namespace {
 ApiClient *g_instance = nullptr;
 
@@ -74,7 +88,7 @@ QCoro::Task<ApiResponse> ApiClient::get(const QString &path, const QueryParams &
     return request(std::move(r));
 }
 
-QCoro::Task<ApiResponse> ApiClient::post(const QString &path, std::optional<QJsonValue> body)
+QCoro::Task<ApiResponse> ApiClient::post(const QString &path, std::optional<RequestBody> body)
 {
     ApiRequest r;
     r.method = "POST";
@@ -83,7 +97,7 @@ QCoro::Task<ApiResponse> ApiClient::post(const QString &path, std::optional<QJso
     return request(std::move(r));
 }
 
-QCoro::Task<ApiResponse> ApiClient::put(const QString &path, std::optional<QJsonValue> body)
+QCoro::Task<ApiResponse> ApiClient::put(const QString &path, std::optional<RequestBody> body)
 {
     ApiRequest r;
     r.method = "PUT";
@@ -92,7 +106,7 @@ QCoro::Task<ApiResponse> ApiClient::put(const QString &path, std::optional<QJson
     return request(std::move(r));
 }
 
-QCoro::Task<ApiResponse> ApiClient::del(const QString &path, const QueryParams &query, std::optional<QJsonValue> body)
+QCoro::Task<ApiResponse> ApiClient::del(const QString &path, const QueryParams &query, std::optional<RequestBody> body)
 {
     ApiRequest r;
     r.method = "DELETE";
@@ -139,16 +153,7 @@ QCoro::Task<ApiResponse> ApiClient::_send(ApiRequest request)
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         networkRequest.setRawHeader(it.key(), it.value());
 
-    QByteArray payload;
-    if (request.body) {
-        const QJsonValue &body = *request.body;
-        if (body.isObject())
-            payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        else if (body.isArray())
-            payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-        else
-            payload = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    }
+    const QByteArray payload = request.body ? request.body->toJson() : QByteArray();
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         request.body ? m_manager->sendCustomRequest(networkRequest, request.method, payload)

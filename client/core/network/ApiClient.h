@@ -23,10 +23,10 @@ public:
     QCoro::Task<ApiResponse> request(ApiRequest request);
 
     QCoro::Task<ApiResponse> get(const QString &path, const QueryParams &query = {});
-    QCoro::Task<ApiResponse> post(const QString &path, std::optional<QJsonValue> body = {});
-    QCoro::Task<ApiResponse> put(const QString &path, std::optional<QJsonValue> body = {});
+    QCoro::Task<ApiResponse> post(const QString &path, std::optional<RequestBody> body = {});
+    QCoro::Task<ApiResponse> put(const QString &path, std::optional<RequestBody> body = {});
     QCoro::Task<ApiResponse> del(const QString &path, const QueryParams &query = {},
-                                 std::optional<QJsonValue> body = {});
+                                 std::optional<RequestBody> body = {});
 
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
 

@@ -79,16 +79,28 @@ bool LogInterceptor::issuesToken(const QString &path)
     return paths.contains(path);
 }
 
+namespace {
+template<typename Object>
+Object maskedFields(Object object)
+{
+    for (const QString &field : secretFields) {
+        if (object.contains(field))
+            object.insert(field, QString::fromLatin1(LogInterceptor::mask));
+    }
+    return object;
+}
+} // namespace
+
 QJsonValue LogInterceptor::maskedBody(const QJsonValue &body)
 {
     if (!body.isObject())
         return body;
-    QJsonObject object = body.toObject();
-    for (const QString &field : secretFields) {
-        if (object.contains(field))
-            object.insert(field, QString::fromLatin1(mask));
-    }
-    return object;
+    return maskedFields(body.toObject());
+}
+
+OrderedJsonObject LogInterceptor::maskedBody(const OrderedJsonObject &body)
+{
+    return maskedFields(body);
 }
 
 void LogInterceptor::onRequest(const ApiRequest &request)
@@ -97,8 +109,13 @@ void LogInterceptor::onRequest(const ApiRequest &request)
     writeLine(QStringLiteral("URL: ") + ApiConfig::baseUrl() + request.path);
     writeLine(QStringLiteral("Method: ") + QString::fromLatin1(request.method));
     writeLine(QStringLiteral("Headers: ") + headerText(request.headers));
-    if (request.body)
-        writeLine(QStringLiteral("Body: ") + jsonText(maskedBody(*request.body)));
+    if (request.body) {
+        // An ordered body is logged in the order it is sent.
+        if (const OrderedJsonObject *ordered = request.body->ordered())
+            writeLine(QStringLiteral("Body: ") + QString::fromUtf8(maskedBody(*ordered).toJson()));
+        else
+            writeLine(QStringLiteral("Body: ") + jsonText(maskedBody(request.body->toJsonValue())));
+    }
 }
 
 void LogInterceptor::onResponse(const ApiRequest &request, const ApiResponse &response)

@@ -22,5 +22,7 @@ public:
 
     // Helpers exposed for the tests of the masking rules.
     static QJsonValue maskedBody(const QJsonValue &body);
+    // The same fields masked, in the same order.
+    static OrderedJsonObject maskedBody(const OrderedJsonObject &body);
     static bool issuesToken(const QString &path);
 };

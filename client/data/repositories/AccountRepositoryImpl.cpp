@@ -26,7 +26,7 @@ QString describe(const std::exception &error)
 
 // The keys the create and edit bodies share after their own: the account type, creation time and stamp duty, so
 // that nothing typed on the edit page is lost.
-void appendAccountSettings(QJsonObject &body, int accountType, std::optional<qint64> createTime,
+void appendAccountSettings(OrderedJsonObject &body, int accountType, std::optional<qint64> createTime,
                            double stampDutyRate)
 {
     body.insert(QStringLiteral("accountType"), accountType);
@@ -83,7 +83,7 @@ QCoro::Task<Result<Account>> AccountRepositoryImpl::createAccount(QString accoun
                                                                   double stampDutyRate)
 {
     auto datasource = m_datasource;
-    QJsonObject body;
+    OrderedJsonObject body;
     body.insert(QStringLiteral("accountName"), accountName);
     body.insert(QStringLiteral("initialFund"), toThousandths(initialFund));
     body.insert(QStringLiteral("brokerage"), brokerage);
@@ -112,7 +112,7 @@ QCoro::Task<Result<Account>> AccountRepositoryImpl::editAccount(qint64 id, QStri
                                                                 double stampDutyRate)
 {
     auto datasource = m_datasource;
-    QJsonObject body;
+    OrderedJsonObject body;
     body.insert(QStringLiteral("accountName"), accountName);
     body.insert(QStringLiteral("brokerage"), brokerage);
     body.insert(QStringLiteral("initialFund"), toThousandths(initialFund));
@@ -154,7 +154,7 @@ QCoro::Task<Result<QList<Account>>> AccountRepositoryImpl::batchUpdateStatus(QLi
     QJsonArray idArray;
     for (qint64 id : ids)
         idArray.append(id);
-    QJsonObject body;
+    OrderedJsonObject body;
     body.insert(QStringLiteral("ids"), idArray);
     body.insert(QStringLiteral("status"), status);
     try {

@@ -3,6 +3,7 @@
 #include "core/network/ApiClient.h"
 #include "core/network/ApiConfig.h"
 #include "core/network/BaseResponse.h"
+#include "core/network/OrderedJsonObject.h"
 #include "core/network/PlainRequest.h"
 #include "core/utils/StorageUtils.h"
 #include "support/Await.h"
@@ -11,7 +12,10 @@
 #include "support/ResultTest.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +66,10 @@ private Q_SLOTS:
     void queryIsOrderedEncodedAndDropsAbsentValues();
     void logLinesMaskCredentials();
     void logLinesOfErrors();
+    void orderedObjectWritesValuesAsQtDoes_data();
+    void orderedObjectWritesValuesAsQtDoes();
+    void orderedObjectKeepsFirstPlaceOfAKey();
+    void orderedBodyIsSentResentAndLoggedInOrder();
     void plainRequests();
     void plainRequestWithoutServerRaises();
 
@@ -287,6 +295,76 @@ void ApiClientTest::logLinesOfErrors()
     QVERIFY(lines.value(start + 3).contains(QStringLiteral("内部错误")));
     // A GET carries no body line.
     QVERIFY(!lines.mid(0, start).join('\n').contains(QStringLiteral("Body: ")));
+}
+
+void ApiClientTest::orderedObjectWritesValuesAsQtDoes_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("text with quote, backslash, newline and CJK")
+        << QJsonValue(QStringLiteral("老\"王\\\n")) << QByteArray("\"老\\\"王\\\\\\n\"");
+    QTest::newRow("control character") << QJsonValue(QStringLiteral("a\u0001b")) << QByteArray(R"("a\u0001b")");
+    QTest::newRow("integer beyond 2^53 stays exact") << QJsonValue(qint64(9007199254740993LL))
+                                                     << QByteArray("9007199254740993");
+    QTest::newRow("negative integer") << QJsonValue(-3) << QByteArray("-3");
+    QTest::newRow("whole double") << QJsonValue(5000.0) << QByteArray("5000");
+    QTest::newRow("fraction") << QJsonValue(5000.4) << QByteArray("5000.4");
+    QTest::newRow("true") << QJsonValue(true) << QByteArray("true");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QByteArray("null");
+    QTest::newRow("array") << QJsonValue(QJsonArray{1, QStringLiteral("x"), QJsonValue::Null})
+                           << QByteArray(R"([1,"x",null])");
+    QTest::newRow("nested object keeps Qt's sorted keys") << QJsonValue(object({{"b", 1}, {"a", 2}}))
+                                                          << QByteArray(R"({"a":2,"b":1})");
+}
+
+void ApiClientTest::orderedObjectWritesValuesAsQtDoes()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QByteArray, written);
+
+    const OrderedJsonObject ordered{{QStringLiteral("z"), value}, {QStringLiteral("引\"号"), value}};
+    QCOMPARE(ordered.toJson(), "{\"z\":" + written + ",\"引\\\"号\":" + written + '}');
+    // The same bytes as Qt writes the value inside an object of its own.
+    const QByteArray qtWritten = QJsonDocument(object({{"z", value}})).toJson(QJsonDocument::Compact);
+    QCOMPARE(qtWritten, "{\"z\":" + written + '}');
+    // And they read back as the same members.
+    QCOMPARE(QJsonDocument::fromJson(ordered.toJson()).object(), ordered.toObject());
+}
+
+void ApiClientTest::orderedObjectKeepsFirstPlaceOfAKey()
+{
+    OrderedJsonObject ordered{{QStringLiteral("status"), 1}, {QStringLiteral("accountName"), QStringLiteral("A")}};
+    ordered.insert(QStringLiteral("status"), 0);
+    ordered.insert(QStringLiteral("remark"), QJsonValue(QJsonValue::Undefined));  // nothing to write: not added
+    QCOMPARE(ordered.toJson(), QByteArray(R"({"status":0,"accountName":"A"})"));
+    ordered.insert(QStringLiteral("status"), QJsonValue(QJsonValue::Undefined));  // removes, as QJsonObject does
+    QCOMPARE(ordered.keys(), QStringList{QStringLiteral("accountName")});
+    QCOMPARE(OrderedJsonObject().toJson(), QByteArray("{}"));
+}
+
+void ApiClientTest::orderedBodyIsSentResentAndLoggedInOrder()
+{
+    LogCapture log;
+    m_stub->route(QStringLiteral("/user/fastLogin"),
+                  QList<StubReply>{StubReply::empty(403), StubReply::envelope(200, "ok", QStringLiteral("issued.jwt"))});
+    const OrderedJsonObject body{{QStringLiteral("phone"), QStringLiteral("13800000000")},
+                                 {QStringLiteral("password"), QStringLiteral("pw-one")},
+                                 {QStringLiteral("code"), QStringLiteral("1234")},
+                                 {QStringLiteral("confirmPassword"), QStringLiteral("pw-two")}};
+    BRINDLOW_VERIFY_OK(run(ApiClient::instance().post(QStringLiteral("/user/fastLogin"), body)));
+
+    // The retry sends the very same bytes.
+    QCOMPARE(m_stub->requestCount(), 2);
+    const QByteArray sent(R"({"phone":"13800000000","password":"pw-one","code":"1234","confirmPassword":"pw-two"})");
+    for (const RecordedRequest &request : m_stub->requests())
+        QCOMPARE(request.body, sent);
+
+    const QStringList bodyLines = log.lines().filter(QRegularExpression(QStringLiteral("^Body: ")));
+    const QString logged(R"(Body: {"phone":"13800000000","password":"******","code":"******","confirmPassword":"******"})");
+    QCOMPARE(bodyLines, QStringList({logged, logged}));
+    for (const char *secret : {"pw-one", "pw-two", "1234", "issued.jwt"})
+        QVERIFY2(!log.text().contains(QLatin1String(secret)), secret);
 }
 
 void ApiClientTest::plainRequests()

@@ -36,19 +36,19 @@ QCoro::Task<BaseResponse<QList<AccountModel>>> AccountRemoteDatasource::getAccou
     co_return BaseResponse<QList<AccountModel>>::fromResponse(response, &parseAccountList);
 }
 
-QCoro::Task<BaseResponse<AccountModel>> AccountRemoteDatasource::createAccount(QJsonObject body)
+QCoro::Task<BaseResponse<AccountModel>> AccountRemoteDatasource::createAccount(OrderedJsonObject body)
 {
-    const ApiResponse response = co_await m_client.post(QString::fromLatin1("/account/edit"), QJsonValue(body));
+    const ApiResponse response = co_await m_client.post(QString::fromLatin1("/account/edit"), std::move(body));
     co_return BaseResponse<AccountModel>::fromResponse(response, &AccountModel::fromJson);
 }
 
-QCoro::Task<BaseResponse<AccountModel>> AccountRemoteDatasource::editAccount(qint64 id, QJsonObject body)
+QCoro::Task<BaseResponse<AccountModel>> AccountRemoteDatasource::editAccount(qint64 id, OrderedJsonObject body)
 {
     ApiRequest request;
     request.method = "PUT";
     request.path = QString::fromLatin1("/account/edit");
     request.query.append({QString::fromLatin1("id"), QString::number(id)});
-    request.body = QJsonValue(body);
+    request.body = std::move(body);
     const ApiResponse response = co_await m_client.request(std::move(request));
     co_return BaseResponse<AccountModel>::fromResponse(response, &AccountModel::fromJson);
 }
@@ -61,10 +61,10 @@ QCoro::Task<BaseResponse<EmptyResponse>> AccountRemoteDatasource::deleteAccount(
     co_return BaseResponse<EmptyResponse>::fromResponse(response, &EmptyResponse::fromJson);
 }
 
-QCoro::Task<BaseResponse<QList<AccountModel>>> AccountRemoteDatasource::batchUpdateStatus(QJsonObject body)
+QCoro::Task<BaseResponse<QList<AccountModel>>> AccountRemoteDatasource::batchUpdateStatus(OrderedJsonObject body)
 {
     const ApiResponse response =
-        co_await m_client.post(QString::fromLatin1("/api-account/batch/update-status"), QJsonValue(body));
+        co_await m_client.post(QString::fromLatin1("/api-account/batch/update-status"), std::move(body));
     co_return BaseResponse<QList<AccountModel>>::fromResponse(response, &parseAccountList);
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "core/network/BaseResponse.h"
+#include "core/network/OrderedJsonObject.h"
 #include "data/models/AccountModel.h"
 #include "domain/entities/FeeComparisonResult.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 
 #include <optional>
 
 class ApiClient;
 
-// The account endpoints of the service, one request each through the shared client. Raises TransportError for
+// The account endpoints of the service, one request each through the shared client. Bodies go out with their keys in
+// the order the repository built them. Raises TransportError for
 // transport failures and FormatException for answers it cannot read; the repository turns both into Failures.
 class AccountRemoteDatasource
 {
@@ -21,10 +22,10 @@ public:
     AccountRemoteDatasource();
 
     QCoro::Task<BaseResponse<QList<AccountModel>>> getAccountList(std::optional<int> status);
-    QCoro::Task<BaseResponse<AccountModel>> createAccount(QJsonObject body);
-    QCoro::Task<BaseResponse<AccountModel>> editAccount(qint64 id, QJsonObject body);
+    QCoro::Task<BaseResponse<AccountModel>> createAccount(OrderedJsonObject body);
+    QCoro::Task<BaseResponse<AccountModel>> editAccount(qint64 id, OrderedJsonObject body);
     QCoro::Task<BaseResponse<EmptyResponse>> deleteAccount(qint64 id);
-    QCoro::Task<BaseResponse<QList<AccountModel>>> batchUpdateStatus(QJsonObject body);
+    QCoro::Task<BaseResponse<QList<AccountModel>>> batchUpdateStatus(OrderedJsonObject body);
     QCoro::Task<BaseResponse<FeeComparisonResult>> getFeeComparison(double tradeAmount, int tradeCount);
 
     // A JSON array of accounts; anything else reads as no accounts.

@@ -1,8 +1,7 @@
 #include "data/datasources/remote/AuthRemoteDatasource.h"
 
 #include "core/network/ApiClient.h"
-
-#include <QJsonObject>
+#include "core/network/OrderedJsonObject.h"
 
 namespace {
 
@@ -25,13 +24,13 @@ EmptyResponse readAny(const QJsonValue &data)
     return EmptyResponse::fromJson(data);
 }
 
-void insertIfPresent(QJsonObject &body, const char *key, const std::optional<QString> &value)
+void insertIfPresent(OrderedJsonObject &body, const char *key, const std::optional<QString> &value)
 {
     if (value)
         body.insert(QLatin1String(key), *value);
 }
 
-void insertIfNotEmpty(QJsonObject &body, const char *key, const std::optional<QString> &value)
+void insertIfNotEmpty(OrderedJsonObject &body, const char *key, const std::optional<QString> &value)
 {
     if (value && !value->isEmpty())
         body.insert(QLatin1String(key), *value);
@@ -49,16 +48,16 @@ ApiClient &AuthRemoteDatasource::_client() const
 QCoro::Task<BaseResponse<QString>> AuthRemoteDatasource::loginWithPhone(QString account,
                                                                        std::optional<QString> password)
 {
-    QJsonObject body{{QStringLiteral("account"), account}};
+    OrderedJsonObject body{{QStringLiteral("account"), account}};
     insertIfPresent(body, "password", password);
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/login"), QJsonValue(body));
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/login"), body);
     co_return BaseResponse<QString>::fromResponse(response, readToken);
 }
 
 QCoro::Task<BaseResponse<QString>> AuthRemoteDatasource::fastLogin(QString account, QString code)
 {
-    const QJsonObject body{{QStringLiteral("account"), account}, {QStringLiteral("code"), code}};
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/fastLogin"), QJsonValue(body));
+    const OrderedJsonObject body{{QStringLiteral("account"), account}, {QStringLiteral("code"), code}};
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/fastLogin"), body);
     co_return BaseResponse<QString>::fromResponse(response, readToken);
 }
 
@@ -66,12 +65,12 @@ QCoro::Task<BaseResponse<QString>> AuthRemoteDatasource::registerWithPhone(QStri
                                                                           QString password, QString confirmPassword,
                                                                           std::optional<QString> username)
 {
-    QJsonObject body{{QStringLiteral("phone"), phone},
-                     {QStringLiteral("code"), code},
-                     {QStringLiteral("password"), password},
-                     {QStringLiteral("confirmPassword"), confirmPassword}};
+    OrderedJsonObject body{{QStringLiteral("phone"), phone},
+                           {QStringLiteral("code"), code},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("confirmPassword"), confirmPassword}};
     insertIfPresent(body, "username", username);
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/register"), QJsonValue(body));
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/register"), body);
     co_return BaseResponse<QString>::fromResponse(response, readToken);
 }
 
@@ -79,25 +78,25 @@ QCoro::Task<BaseResponse<QString>> AuthRemoteDatasource::registerByEmail(QString
                                                                         QString confirmPassword,
                                                                         std::optional<QString> username)
 {
-    QJsonObject body{{QStringLiteral("email"), email},
-                     {QStringLiteral("password"), password},
-                     {QStringLiteral("confirmPassword"), confirmPassword}};
+    OrderedJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("confirmPassword"), confirmPassword}};
     insertIfPresent(body, "username", username);
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/registerByEmail"), QJsonValue(body));
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/registerByEmail"), body);
     co_return BaseResponse<QString>::fromResponse(response, readToken);
 }
 
 QCoro::Task<BaseResponse<bool>> AuthRemoteDatasource::sendCaptcha(QString phone, QString type)
 {
-    const QJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("type"), type}};
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/send-sms-code"), QJsonValue(body));
+    const OrderedJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("type"), type}};
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/send-sms-code"), body);
     co_return BaseResponse<bool>::fromResponse(response, readFlag);
 }
 
 QCoro::Task<BaseResponse<EmptyResponse>> AuthRemoteDatasource::sendEmailCaptcha(QString email)
 {
-    const QJsonObject body{{QStringLiteral("email"), email}};
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/send-email-code"), QJsonValue(body));
+    const OrderedJsonObject body{{QStringLiteral("email"), email}};
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/send-email-code"), body);
     co_return BaseResponse<EmptyResponse>::fromResponse(response, readAny);
 }
 
@@ -114,11 +113,11 @@ QCoro::Task<BaseResponse<EmptyResponse>> AuthRemoteDatasource::setPassword(QStri
                                                                           QString newPassword,
                                                                           QString confirmPassword)
 {
-    const QJsonObject body{{QStringLiteral("phone"), phone},
-                           {QStringLiteral("code"), code},
-                           {QStringLiteral("newPassword"), newPassword},
-                           {QStringLiteral("confirmPassword"), confirmPassword}};
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/set-password"), QJsonValue(body));
+    const OrderedJsonObject body{{QStringLiteral("phone"), phone},
+                                 {QStringLiteral("code"), code},
+                                 {QStringLiteral("newPassword"), newPassword},
+                                 {QStringLiteral("confirmPassword"), confirmPassword}};
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/set-password"), body);
     co_return BaseResponse<EmptyResponse>::fromResponse(response, readAny);
 }
 
@@ -127,13 +126,13 @@ QCoro::Task<BaseResponse<EmptyResponse>> AuthRemoteDatasource::changePassword(st
                                                                              QString code, QString newPassword,
                                                                              QString confirmPassword)
 {
-    QJsonObject body;
+    OrderedJsonObject body;
     insertIfNotEmpty(body, "phone", phone);
     insertIfNotEmpty(body, "email", email);
     body.insert(QStringLiteral("code"), code);
     body.insert(QStringLiteral("newPassword"), newPassword);
     body.insert(QStringLiteral("confirmPassword"), confirmPassword);
-    const ApiResponse response = co_await _client().post(QStringLiteral("/user/change-password"), QJsonValue(body));
+    const ApiResponse response = co_await _client().post(QStringLiteral("/user/change-password"), body);
     co_return BaseResponse<EmptyResponse>::fromResponse(response, readAny);
 }
 

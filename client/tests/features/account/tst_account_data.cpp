@@ -139,6 +139,10 @@ void AccountDataTest::createBody()
     QCOMPARE(body.value("accountType").toInteger(), qint64(2));
     QCOMPARE(body.value("createTime").toInteger(), qint64(1700000000123LL));
     QCOMPARE(body.value("stampDutyRate").toDouble(), 5.0);
+    // On the wire: the keys in their fixed order, the three account settings last, no remark when none is given.
+    QCOMPARE(request.body, QByteArray(R"({"accountName":"A","initialFund":)") + QByteArray::number(sentFund)
+                               + R"(,"brokerage":"","commissionRate":3,"minCommission":5000.4,"status":1,)"
+                                 R"("accountType":2,"createTime":1700000000123,"stampDutyRate":5})");
 }
 
 void AccountDataTest::editBody()
@@ -160,6 +164,8 @@ void AccountDataTest::editBody()
     // 12345.678 yuan read back from a 12345678 account goes out unchanged.
     QCOMPARE(body.value("initialFund").toInteger(), qint64(12345678));
     QCOMPARE(body.value("remark").toString(), QStringLiteral("备注"));
+    QCOMPARE(request.body, QByteArray(R"({"accountName":"B","brokerage":"招商","initialFund":12345678,"commissionRate":2.5,)"
+                                      R"("minCommission":5000,"remark":"备注","accountType":1,"stampDutyRate":1})"));
 }
 
 void AccountDataTest::listReading()

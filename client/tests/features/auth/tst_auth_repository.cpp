@@ -132,49 +132,49 @@ void AuthRepositoryTest::requests_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonValue>("data");  // what the stub answers as data
-    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<QByteArray>("body");  // exactly as sent: keys in order, optional keys left out
     QTest::addColumn<bool>("hasBody");
 
     const QJsonValue token(QStringLiteral("h.p.s"));
     QTest::newRow("login with password") << "login with password" << QByteArray("POST") << "/user/login" << token
-                                         << object(R"({"account":"13800138000","password":"abc123"})") << true;
+                                         << QByteArray(R"({"account":"13800138000","password":"abc123"})") << true;
     QTest::newRow("login without password: account only")
         << "login without password" << QByteArray("POST") << "/user/login" << token
-        << object(R"({"account":"13800138000"})") << true;
+        << QByteArray(R"({"account":"13800138000"})") << true;
     QTest::newRow("fastLogin") << "fastLogin" << QByteArray("POST") << "/user/fastLogin" << token
-                               << object(R"({"account":"13800138000","code":"123456"})") << true;
+                               << QByteArray(R"({"account":"13800138000","code":"123456"})") << true;
     QTest::newRow("registerWithPhone") << "registerWithPhone" << QByteArray("POST") << "/user/register" << token
-                                       << object(R"({"phone":"13800138000","code":"123456","password":"abc123",)"
+                                       << QByteArray(R"({"phone":"13800138000","code":"123456","password":"abc123",)"
                                                  R"("confirmPassword":"abc123","username":"老王"})")
                                        << true;
     QTest::newRow("registerWithPhone: no username key")
         << "registerWithPhone without name" << QByteArray("POST") << "/user/register" << token
-        << object(R"({"phone":"13800138000","code":"123456","password":"abc123","confirmPassword":"abc123"})")
+        << QByteArray(R"({"phone":"13800138000","code":"123456","password":"abc123","confirmPassword":"abc123"})")
         << true;
     QTest::newRow("registerByEmail") << "registerByEmail" << QByteArray("POST") << "/user/registerByEmail" << token
-                                     << object(R"({"email":"a@b.cn","password":"abc123","confirmPassword":"abc123",)"
+                                     << QByteArray(R"({"email":"a@b.cn","password":"abc123","confirmPassword":"abc123",)"
                                                R"("username":"老王"})")
                                      << true;
     QTest::newRow("registerByEmail: no username key")
         << "registerByEmail without name" << QByteArray("POST") << "/user/registerByEmail" << token
-        << object(R"({"email":"a@b.cn","password":"abc123","confirmPassword":"abc123"})") << true;
+        << QByteArray(R"({"email":"a@b.cn","password":"abc123","confirmPassword":"abc123"})") << true;
     QTest::newRow("sendCaptcha") << "sendCaptcha" << QByteArray("POST") << "/user/send-sms-code" << QJsonValue(true)
-                                 << object(R"({"phone":"13800138000","type":"login"})") << true;
+                                 << QByteArray(R"({"phone":"13800138000","type":"login"})") << true;
     QTest::newRow("sendEmailCaptcha") << "sendEmailCaptcha" << QByteArray("POST") << "/user/send-email-code"
-                                      << QJsonValue(true) << object(R"({"email":"a@b.cn"})") << true;
+                                      << QJsonValue(true) << QByteArray(R"({"email":"a@b.cn"})") << true;
     QTest::newRow("setPassword") << "setPassword" << QByteArray("POST") << "/user/set-password" << QJsonValue()
-                                 << object(R"({"phone":"13800138000","code":"123456","newPassword":"abc123",)"
+                                 << QByteArray(R"({"phone":"13800138000","code":"123456","newPassword":"abc123",)"
                                            R"("confirmPassword":"abc123"})")
                                  << true;
     QTest::newRow("changePassword: empty phone sends e-mail only")
         << "changePassword by e-mail" << QByteArray("POST") << "/user/change-password" << QJsonValue()
-        << object(R"({"email":"a@b.cn","code":"123456","newPassword":"abc123","confirmPassword":"abc124"})") << true;
+        << QByteArray(R"({"email":"a@b.cn","code":"123456","newPassword":"abc123","confirmPassword":"abc124"})") << true;
     QTest::newRow("changePassword: absent e-mail left out")
         << "changePassword by phone" << QByteArray("POST") << "/user/change-password" << QJsonValue()
-        << object(R"({"phone":"13800138000","code":"123456","newPassword":"abc123","confirmPassword":"abc124"})")
+        << QByteArray(R"({"phone":"13800138000","code":"123456","newPassword":"abc123","confirmPassword":"abc124"})")
         << true;
     QTest::newRow("refreshToken: no body") << "refreshToken" << QByteArray("POST") << "/user/refresh-token" << token
-                                           << QJsonObject() << false;
+                                           << QByteArray() << false;
 }
 
 void AuthRepositoryTest::requests()
@@ -183,7 +183,7 @@ void AuthRepositoryTest::requests()
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(QJsonValue, data);
-    QFETCH(QJsonObject, body);
+    QFETCH(QByteArray, body);
     QFETCH(bool, hasBody);
 
     m_stub.route(path, StubReply::envelope(200, QStringLiteral("ok"), data));
@@ -196,10 +196,9 @@ void AuthRepositoryTest::requests()
     QCOMPARE(request.path, path);
     QVERIFY(request.rawQuery.isEmpty());
     if (hasBody) {
-        QVERIFY2(request.json().isObject(), request.body.constData());
-        QCOMPARE(request.json().toObject(), body);
+        QCOMPARE(request.body, body);
         // Every value travels as a text.
-        for (const QJsonValue &value : body)
+        for (const QJsonValue &value : request.json().toObject())
             QVERIFY(value.isString());
     } else {
         QVERIFY(request.body.isEmpty());
