@@ -111,7 +111,7 @@ const std::vector<Option>& options()
         {"--port-file", "BRINDLOW_PORT_FILE", "FILE", "write the port actually listened on to FILE (for scripts)",
          [](Settings& s, const std::string& v) { return setText(s.portFile, v); }},
         {"--ledger-cache-mb", "BRINDLOW_LEDGER_CACHE_MB", "MEGABYTES",
-         "memory for replayed accounts and their answers kept between requests, 0 for none (default 1024)",
+         "memory for replayed accounts and their answers kept between requests, 0 for none (default 2048)",
          [](Settings& s, const std::string& v) {
              return readNumber<std::size_t>(v, s.ledgerCacheMegabytes, 0, std::size_t(1) << 24);
          }},

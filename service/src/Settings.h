@@ -34,7 +34,7 @@ struct Settings {
     int codeResendSeconds = 60;
     int codeSendsPerAddressPerHour = 30;
     std::string portFile;
-    std::size_t ledgerCacheMegabytes = 1024; // replayed accounts kept in memory; 0 keeps none
+    std::size_t ledgerCacheMegabytes = 2048; // replayed accounts kept in memory; 0 keeps none
     std::vector<FeeTier> feeTiers{{"normal", 5.5}, {"vip25", 2.5}, {"vip085", 0.85}};
 };
 

@@ -36,25 +36,30 @@ SnapshotPtr compute(ServiceContext& service, std::int64_t userId, std::int64_t a
     });
 }
 
-// The success envelope around list JSON that is already written.
-std::string envelopeAround(const std::string& data)
+// Sends list JSON that is already written inside the success envelope, without copying it: the
+// long lists of a large account run to hundreds of megabytes.
+void answerList(httplib::Response& response, std::shared_ptr<const std::string> data)
 {
-    JsonWriter out(data.size() + 64);
-    out.beginObject().field("code", Code::ok).field("msg", Msg::ok).key("data").raw(data).endObject();
-    return out.take();
-}
-
-// Sends a shared answer without copying it: the long lists run to tens of megabytes.
-void answerShared(httplib::Response& response, std::shared_ptr<const std::string> body)
-{
+    JsonWriter head(64);
+    head.beginObject().field("code", Code::ok).field("msg", Msg::ok).key("data");
+    auto prefix = std::make_shared<const std::string>(head.take());
+    static const std::string suffix = "}";
     currentEnvelopeCode() = Code::ok;
     response.status = 200;
-    const std::size_t size = body->size();
-    response.set_content_provider(size, "application/json; charset=utf-8",
-                                  [body = std::move(body)](std::size_t offset, std::size_t length,
-                                                           httplib::DataSink& sink) {
-                                      return sink.write(body->data() + offset, std::min(length, body->size() - offset));
-                                  });
+    const std::size_t size = prefix->size() + data->size() + suffix.size();
+    response.set_content_provider(
+        size, "application/json; charset=utf-8",
+        [prefix = std::move(prefix), data = std::move(data)](std::size_t offset, std::size_t length,
+                                                             httplib::DataSink& sink) {
+            for (const std::string* part : {prefix.get(), data.get(), &suffix}) {
+                if (offset >= part->size()) {
+                    offset -= part->size();
+                    continue;
+                }
+                return sink.write(part->data() + offset, std::min(length, part->size() - offset));
+            }
+            return false;
+        });
 }
 
 void answerRefusal(httplib::Response& response, int code, std::string_view msg)
@@ -90,7 +95,7 @@ void postList(httplib::Server& http, ServiceContext& service, const std::string&
     http.Post("/api-trade" + path, [&service, writer](const httplib::Request& request, httplib::Response& response) {
         try {
             const UserRow user = signedInUser(service, request);
-            answerShared(response, writer(service, request, user));
+            answerList(response, writer(service, request, user));
         } catch (const ApiError& e) {
             answerRefusal(response, e.code(), e.what());
         } catch (const std::exception& e) {
@@ -112,7 +117,7 @@ std::shared_ptr<const std::string> positions(ServiceContext& service, const http
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
     return service.ledgers.keptAnswer(c, accountId, "positions", [&] {
-        return envelopeAround(positionsJson(c->report, c->loaded, Owner{user.id, accountId}));
+        return positionsJson(c->report, c->loaded, Owner{user.id, accountId});
     });
 }
 
@@ -126,7 +131,7 @@ std::shared_ptr<const std::string> tradeRecords(ServiceContext& service, const h
     if (!code.value)
         throw ApiError::badField("stockCode", code.message);
     const SnapshotPtr c = compute(service, user.id, accountId);
-    return std::make_shared<const std::string>(envelopeAround(tradeRecordsJson(c->report, c->loaded, code.value->code)));
+    return std::make_shared<const std::string>(tradeRecordsJson(c->report, c->loaded, code.value->code));
 }
 
 std::shared_ptr<const std::string> closedPositions(ServiceContext& service, const httplib::Request& request,
@@ -135,7 +140,7 @@ std::shared_ptr<const std::string> closedPositions(ServiceContext& service, cons
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
     return service.ledgers.keptAnswer(c, accountId, "closedPositions", [&] {
-        return envelopeAround(closedPositionsJson(c->report, c->loaded, Owner{user.id, accountId}));
+        return closedPositionsJson(c->report, c->loaded, Owner{user.id, accountId});
     });
 }
 
@@ -145,7 +150,7 @@ std::shared_ptr<const std::string> fundRecords(ServiceContext& service, const ht
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
     return service.ledgers.keptAnswer(c, accountId, "fundRecords", [&] {
-        return envelopeAround(fundRecordsJson(c->report, c->loaded, Owner{user.id, accountId}));
+        return fundRecordsJson(c->report, c->loaded, Owner{user.id, accountId});
     });
 }
 
@@ -155,7 +160,7 @@ std::shared_ptr<const std::string> adjustments(ServiceContext& service, const ht
     const std::int64_t accountId = ledgerapi::accountIdFromQuery(request);
     const SnapshotPtr c = compute(service, user.id, accountId);
     return service.ledgers.keptAnswer(c, accountId, "adjustments", [&] {
-        return envelopeAround(adjustmentsJson(c->report, c->loaded, Owner{user.id, accountId}));
+        return adjustmentsJson(c->report, c->loaded, Owner{user.id, accountId});
     });
 }
 
