@@ -30,6 +30,7 @@ add_library(brindlow_gui STATIC
   shared/views/PlaceholderPage.h shared/views/PlaceholderPage.cpp
   shared/views/PlatformButton.h shared/views/PlatformButton.cpp
   shared/views/ProgressRing.h shared/views/ProgressRing.cpp
+  shared/views/SegmentedSwitch.h shared/views/SegmentedSwitch.cpp
   shared/views/UiScheduler.h shared/views/UiScheduler.cpp
 )
 target_include_directories(brindlow_gui PUBLIC ${PROJECT_SOURCE_DIR}/client)

@@ -5,7 +5,7 @@ add_library(brindlow_gui_test_support STATIC
 target_link_libraries(brindlow_gui_test_support PUBLIC brindlow_gui brindlow_test_support Qt6::Test)
 target_include_directories(brindlow_gui_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/client/tests)
 
-foreach(name shared_views navigation startup about_page)
+foreach(name shared_views segmented_switch navigation startup about_page)
   brindlow_add_qtest(gui_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
     LIBS brindlow_gui_test_support

@@ -103,30 +103,4 @@ void setSubmitBusy(QPushButton *button, const QString &caption, bool busy)
         ring->setVisible(busy);
 }
 
-QWidget *modeSwitch(QWidget *parent, QPushButton *first, QPushButton *second)
-{
-    auto *frame = new QWidget(parent);
-    frame->setObjectName(QStringLiteral("modeSwitch"));
-    frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("#modeSwitch { background: #EEF2F6; border-radius: 12px; }"));
-    auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(4);
-    for (QPushButton *part : {first, second}) {
-        part->setParent(frame);
-        part->setFixedHeight(38);
-        part->setCursor(Qt::PointingHandCursor);
-        row->addWidget(part, 1);
-    }
-    return frame;
-}
-
-void selectMode(QPushButton *selected, QPushButton *other)
-{
-    selected->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1565C0; font-weight: 700;"
-                                           " font-size: 14px; border: none; border-radius: 9px; }"));
-    other->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #757575; font-weight: 400;"
-                                        " font-size: 14px; border: none; border-radius: 9px; }"));
-}
-
 } // namespace AuthPageSupport

@@ -18,8 +18,4 @@ bool isTopPage(const QWidget *page);
 QPushButton *submitButton(const QString &caption, QWidget *parent);
 void setSubmitBusy(QPushButton *button, const QString &caption, bool busy);
 
-// A two-part switch: the selected part white with blue bold text, the other transparent with grey text.
-QWidget *modeSwitch(QWidget *parent, QPushButton *first, QPushButton *second);
-void selectMode(QPushButton *selected, QPushButton *other);
-
 } // namespace AuthPageSupport

@@ -11,6 +11,7 @@
 #include "features/auth/presentation/widgets/CaptchaWidget.h"
 #include "features/auth/presentation/widgets/PasswordField.h"
 #include "shared/views/AdaptiveDialog.h"
+#include "shared/views/SegmentedSwitch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,20 +60,13 @@ LoginPage::LoginPage(AuthBloc *bloc, QWidget *parent)
     column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     column->addSpacing(6);
 
-    // Mode switch.
-    m_passwordModeButton = new QPushButton(QStringLiteral("密码登录"));
-    m_passwordModeButton->setObjectName(QStringLiteral("passwordModeButton"));
-    m_codeModeButton = new QPushButton(QStringLiteral("验证码登录"));
-    m_codeModeButton->setObjectName(QStringLiteral("codeModeButton"));
-    column->addWidget(AuthPageSupport::modeSwitch(card, m_passwordModeButton, m_codeModeButton));
-    connect(m_passwordModeButton, &QPushButton::clicked, this, [this] {
-        if (!_busy())
-            setCodeMode(false);
-    });
-    connect(m_codeModeButton, &QPushButton::clicked, this, [this] {
-        if (!_busy())
-            setCodeMode(true);
-    });
+    // Mode switch; inert while busy (see _render).
+    m_modeSwitch = new SegmentedSwitch({QStringLiteral("密码登录"), QStringLiteral("验证码登录")}, card);
+    m_modeSwitch->setObjectName(QStringLiteral("modeSwitch"));
+    m_modeSwitch->part(0)->setObjectName(QStringLiteral("passwordModeButton"));
+    m_modeSwitch->part(1)->setObjectName(QStringLiteral("codeModeButton"));
+    column->addWidget(m_modeSwitch);
+    connect(m_modeSwitch, &SegmentedSwitch::currentChanged, this, [this](int index) { setCodeMode(index == 1); });
 
     // Fields.
     m_account = new AuthTextField(QStringLiteral("手机号或邮箱"), QStringLiteral("请输入手机号或邮箱"),
@@ -206,8 +200,8 @@ void LoginPage::setCodeMode(bool codeMode)
 void LoginPage::_render()
 {
     const bool busy = _busy();
-    AuthPageSupport::selectMode(m_codeMode ? m_codeModeButton : m_passwordModeButton,
-                                m_codeMode ? m_passwordModeButton : m_codeModeButton);
+    m_modeSwitch->setCurrentIndex(m_codeMode ? 1 : 0);
+    m_modeSwitch->setInert(busy);
     m_account->setLabel(m_codeMode ? QStringLiteral("手机号") : QStringLiteral("手机号或邮箱"));
     m_account->setHint(m_codeMode ? QStringLiteral("请输入11位手机号") : QStringLiteral("请输入手机号或邮箱"));
     m_account->lineEdit()->setEnabled(!busy);

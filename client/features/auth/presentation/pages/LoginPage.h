@@ -9,6 +9,7 @@ class CaptchaWidget;
 class PasswordField;
 class QLabel;
 class QPushButton;
+class SegmentedSwitch;
 class SetPasswordDialog;
 struct AuthFailure;
 
@@ -45,8 +46,7 @@ private:
     bool m_codeMode = false;
     bool m_passwordVisible = false;
 
-    QPushButton *m_passwordModeButton;
-    QPushButton *m_codeModeButton;
+    SegmentedSwitch *m_modeSwitch;
     QLabel *m_subtitle = nullptr;
     AuthTextField *m_account;
     CaptchaWidget *m_captcha;

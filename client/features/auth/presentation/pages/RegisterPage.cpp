@@ -10,6 +10,7 @@
 #include "features/auth/presentation/widgets/CaptchaWidget.h"
 #include "features/auth/presentation/widgets/PasswordField.h"
 #include "shared/views/AdaptiveDialog.h"
+#include "shared/views/SegmentedSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,20 +67,13 @@ RegisterPage::RegisterPage(AuthBloc *bloc, QWidget *parent)
     m_subtitle->setStyleSheet(QStringLiteral("color: #757575; font-size: 14px;"));
     column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
 
-    // Mode switch.
-    m_phoneModeButton = new QPushButton(QStringLiteral("手机注册"));
-    m_phoneModeButton->setObjectName(QStringLiteral("phoneModeButton"));
-    m_emailModeButton = new QPushButton(QStringLiteral("邮箱注册"));
-    m_emailModeButton->setObjectName(QStringLiteral("emailModeButton"));
-    column->addWidget(AuthPageSupport::modeSwitch(card, m_phoneModeButton, m_emailModeButton));
-    connect(m_phoneModeButton, &QPushButton::clicked, this, [this] {
-        if (!_busy())
-            setEmailMode(false);
-    });
-    connect(m_emailModeButton, &QPushButton::clicked, this, [this] {
-        if (!_busy())
-            setEmailMode(true);
-    });
+    // Mode switch; inert while busy (see _render).
+    m_modeSwitch = new SegmentedSwitch({QStringLiteral("手机注册"), QStringLiteral("邮箱注册")}, card);
+    m_modeSwitch->setObjectName(QStringLiteral("modeSwitch"));
+    m_modeSwitch->part(0)->setObjectName(QStringLiteral("phoneModeButton"));
+    m_modeSwitch->part(1)->setObjectName(QStringLiteral("emailModeButton"));
+    column->addWidget(m_modeSwitch);
+    connect(m_modeSwitch, &SegmentedSwitch::currentChanged, this, [this](int index) { setEmailMode(index == 1); });
 
     // Fields.
     m_phone = new AuthTextField(QStringLiteral("手机号"), QStringLiteral("请输入11位手机号"), AuthIcons::Glyph::Phone, card);
@@ -197,8 +191,8 @@ void RegisterPage::setEmailMode(bool emailMode)
 void RegisterPage::_render()
 {
     const bool busy = _busy();
-    AuthPageSupport::selectMode(m_emailMode ? m_emailModeButton : m_phoneModeButton,
-                                m_emailMode ? m_phoneModeButton : m_emailModeButton);
+    m_modeSwitch->setCurrentIndex(m_emailMode ? 1 : 0);
+    m_modeSwitch->setInert(busy);
     m_subtitle->setText(m_emailMode ? QStringLiteral("填写邮箱和密码完成注册") : QStringLiteral("填写手机号完成注册"));
     m_phone->setVisible(!m_emailMode);
     m_captcha->setVisible(!m_emailMode);

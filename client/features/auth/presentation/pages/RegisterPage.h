@@ -8,6 +8,7 @@ class CaptchaWidget;
 class PasswordField;
 class QLabel;
 class QPushButton;
+class SegmentedSwitch;
 
 // The page of "/auth/register": a new user registers with phone, SMS code and password, or with e-mail and password;
 // a user name is optional. On success the service has already signed the user in and the page leads to the shell.
@@ -44,8 +45,7 @@ private:
 
     QPushButton *m_backButton;
     QLabel *m_subtitle;
-    QPushButton *m_phoneModeButton;
-    QPushButton *m_emailModeButton;
+    SegmentedSwitch *m_modeSwitch;
     AuthTextField *m_phone;
     AuthTextField *m_email;
     CaptchaWidget *m_captcha;
