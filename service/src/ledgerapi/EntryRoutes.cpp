@@ -6,6 +6,7 @@
 #include "ledger/fees.h"
 #include "ledger/validation.h"
 #include "ledgerapi/Families.h"
+#include "ledgerapi/LedgerCache.h"
 #include "ledgerapi/LedgerCommon.h"
 #include "ledgerapi/LedgerLoader.h"
 
@@ -63,8 +64,9 @@ Reply buyOrSell(RequestContext &ctx)
 
     const ledger::Instant now = service.clock.nowMillis();
     const long long userId = ctx.user().id;
+    LedgerPatch patch;
     const std::int64_t id = service.db.write([&](soci::session &sql) {
-        lockAccount(service.db, sql, accountId);
+        const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
         const ledger::FeeBreakdown fees
             = ledger::splitTotalFee(totalFee, draft.amount, ledger::TradeType(draft.tradeType), account.fees);
@@ -97,8 +99,11 @@ Reply buyOrSell(RequestContext &ctx)
         const LoadedLedger loaded = loadLedger(sql, account, options);
         require(ledger::checkTradeChange(
             loaded.bookingState(), ledger::TradeChange{ledger::ChangeKind::Add, row.trade, 0}, ledger::Origin::Manual));
-        return insertTrade(sql, row);
+        const std::int64_t newId = insertTrade(sql, row);
+        patch = LedgerCache::preparePatch(sql, accountId, version, {newId}, {});
+        return newId;
     });
+    service.ledgers.committed(std::move(patch));
     return Reply(id);
 }
 
@@ -119,8 +124,9 @@ Reply transferInOut(RequestContext &ctx)
     require(ledger::validateTransferFields(int(fundType), transfer.amount, transfer.time, now));
 
     const long long userId = ctx.user().id;
+    LedgerPatch patch;
     const std::int64_t id = service.db.write([&](soci::session &sql) {
-        lockAccount(service.db, sql, accountId);
+        const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
         LoadOptions options;
         options.prices = false;
@@ -134,8 +140,10 @@ Reply transferInOut(RequestContext &ctx)
                "(:a, :t, :amount, :time, :remark, :c) RETURNING id",
             soci::use(account_), soci::use(type), soci::use(amount), soci::use(time), soci::use(transfer.remark),
             soci::use(createdAt), soci::into(newId);
+        patch = LedgerCache::preparePatch(sql, accountId, version, {}, {newId});
         return newId;
     });
+    service.ledgers.committed(std::move(patch));
     return Reply(id);
 }
 

@@ -5,6 +5,7 @@
 #include "ledger/time.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace brindlow::service::ledgerapi {
@@ -74,15 +75,38 @@ SnapshotPtr LedgerCache::snapshot(soci::session &sql, const AccountInfo &account
     const std::int64_t prices = priceVersion(sql);
     const Key key{account.ledgerVersion, prices, ledger::shanghaiDay(now), account.initialFund, account.createTime,
                   account.accountName};
+    SnapshotPtr base;
+    std::vector<std::shared_ptr<const LedgerPatch>> patches;
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_entries.find(account.id);
-        if (it != m_entries.end() && it->second.key == key) {
-            m_recency.splice(m_recency.begin(), m_recency, it->second.recency);
-            return it->second.snapshot;
+        if (it != m_entries.end()) {
+            Entry &entry = it->second;
+            if (entry.key == key) {
+                m_recency.splice(m_recency.begin(), m_recency, entry.recency);
+                ++m_counters.kept;
+                return entry.snapshot;
+            }
+            Key unchanged = key;
+            unchanged.ledgerVersion = entry.key.ledgerVersion;
+            // The kept replay plus the writes committed since lead exactly to the version asked for.
+            if (unchanged == entry.key) {
+                std::int64_t version = entry.key.ledgerVersion;
+                for (const auto &patch : entry.pending) {
+                    if (patch->versionBefore != version || version == key.ledgerVersion)
+                        break;
+                    patches.push_back(patch);
+                    version = patch->versionAfter;
+                }
+                if (version == key.ledgerVersion && !patches.empty())
+                    base = entry.snapshot;
+                else
+                    patches.clear();
+            }
         }
+        ++(base ? m_counters.patched : m_counters.read);
     }
-    SnapshotPtr built = build(sql, account, prices, now);
+    SnapshotPtr built = base ? patched(sql, *base, account, patches, prices, now) : build(sql, account, prices, now);
     store(account.id, key, built);
     return built;
 }
@@ -90,17 +114,102 @@ SnapshotPtr LedgerCache::snapshot(soci::session &sql, const AccountInfo &account
 SnapshotPtr LedgerCache::build(soci::session &sql, const AccountInfo &account, std::int64_t priceVersion,
                                ledger::Instant now)
 {
-    auto snapshot = std::make_shared<LedgerSnapshot>();
-    snapshot->loaded = loadLedger(sql, account, LoadOptions{.prices = false, .details = true});
+    LoadedLedger loaded = loadLedger(sql, account, LoadOptions{.prices = false, .details = true});
     std::unordered_set<std::string> codes;
-    for (const ledger::Trade &trade : snapshot->loaded.trades)
+    for (const ledger::Trade &trade : loaded.trades)
         codes.insert(trade.stockCode);
-    snapshot->loaded.prices = m_prices.pricesFor(sql, priceVersion, codes);
+    loaded.prices = m_prices.pricesFor(sql, priceVersion, codes);
+    return replay(std::move(loaded), now);
+}
+
+SnapshotPtr LedgerCache::patched(soci::session &sql, const LedgerSnapshot &base, const AccountInfo &account,
+                                 const std::vector<std::shared_ptr<const LedgerPatch>> &patches,
+                                 std::int64_t priceVersion, ledger::Instant now)
+{
+    LoadedLedger loaded = base.loaded.clone();
+    loaded.account = account;
+    std::unordered_set<std::string> newCodes;
+    // Ledger order: instant, then id, as loadLedger reads them.
+    const auto tradeBefore = [](const ledger::Trade &a, const ledger::Trade &b) {
+        return std::pair(a.tradeTime, a.id) < std::pair(b.tradeTime, b.id);
+    };
+    const auto transferBefore = [](const ledger::Transfer &a, const ledger::Transfer &b) {
+        return std::pair(a.time, a.id) < std::pair(b.time, b.id);
+    };
+    for (const auto &patch : patches) {
+        for (const auto &[id, row] : patch->trades) {
+            const auto old = std::find_if(loaded.trades.begin(), loaded.trades.end(),
+                                          [id = id](const ledger::Trade &t) { return t.id == id; });
+            if (old != loaded.trades.end()) {
+                loaded.details.erase(loaded.details.begin() + (old - loaded.trades.begin()));
+                loaded.trades.erase(old);
+            }
+            if (!row)
+                continue;
+            const auto at = std::upper_bound(loaded.trades.begin(), loaded.trades.end(), row->trade, tradeBefore);
+            loaded.details.insert(loaded.details.begin() + (at - loaded.trades.begin()), row->details);
+            loaded.trades.insert(at, row->trade);
+            if (!loaded.prices.count(row->trade.stockCode))
+                newCodes.insert(row->trade.stockCode);
+        }
+        for (const auto &[id, row] : patch->transfers) {
+            const auto old = std::find_if(loaded.transfers.begin(), loaded.transfers.end(),
+                                          [id = id](const ledger::Transfer &t) { return t.id == id; });
+            if (old != loaded.transfers.end())
+                loaded.transfers.erase(old);
+            if (row)
+                loaded.transfers.insert(
+                    std::upper_bound(loaded.transfers.begin(), loaded.transfers.end(), *row, transferBefore), *row);
+        }
+    }
+    if (!newCodes.empty())
+        for (auto &[code, rows] : m_prices.pricesFor(sql, priceVersion, newCodes))
+            loaded.prices.emplace(code, std::move(rows));
+    return replay(std::move(loaded), now);
+}
+
+SnapshotPtr LedgerCache::replay(LoadedLedger loaded, ledger::Instant now)
+{
+    auto snapshot = std::make_shared<LedgerSnapshot>();
+    snapshot->loaded = std::move(loaded);
     ledger::LedgerInput input = snapshot->loaded.input(now);
     input.withAdjustments = true;
     input.withFundRecords = true;
     snapshot->report = ledger::computeLedger(input);
     return snapshot;
+}
+
+LedgerPatch LedgerCache::preparePatch(soci::session &sql, std::int64_t accountId, std::int64_t versionBefore,
+                                      const std::vector<std::int64_t> &tradeIds,
+                                      const std::vector<std::int64_t> &transferIds)
+{
+    LedgerPatch patch;
+    patch.accountId = accountId;
+    patch.versionBefore = versionBefore;
+    long long version = -1;
+    const long long id = accountId;
+    sql << "SELECT ledger_version FROM accounts WHERE id = :a", soci::use(id), soci::into(version);
+    patch.versionAfter = version;
+    for (std::int64_t tradeId : tradeIds)
+        patch.trades.emplace_back(tradeId, loadTradeRow(sql, tradeId));
+    for (std::int64_t transferId : transferIds)
+        patch.transfers.emplace_back(transferId, loadTransferRow(sql, transferId));
+    return patch;
+}
+
+void LedgerCache::committed(LedgerPatch patch)
+{
+    if (patch.versionBefore < 0 || patch.versionAfter <= patch.versionBefore)
+        return;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(patch.accountId);
+    if (it == m_entries.end())
+        return;
+    Entry &entry = it->second;
+    const std::int64_t latest = entry.pending.empty() ? entry.key.ledgerVersion : entry.pending.back()->versionAfter;
+    if (patch.versionBefore != latest || entry.pending.size() >= kMaxPending)
+        return;
+    entry.pending.push_back(std::make_shared<const LedgerPatch>(std::move(patch)));
 }
 
 void LedgerCache::store(std::int64_t accountId, const Key &key, SnapshotPtr snapshot)
@@ -110,18 +219,23 @@ void LedgerCache::store(std::int64_t accountId, const Key &key, SnapshotPtr snap
                                + snapshot->loaded.transfers.size() * kBytesPerTransfer + 1024;
     if (weight > m_byteBudget)
         return;
+    std::vector<std::shared_ptr<const LedgerPatch>> pending;
     if (const auto it = m_entries.find(accountId); it != m_entries.end()) {
         // A concurrent build of a newer state may already be here; keep whichever is newer.
         if (it->second.key.ledgerVersion > key.ledgerVersion || it->second.key.priceVersion > key.priceVersion
             || it->second.key.today > key.today)
             return;
+        // Writes committed after the stored state still apply to the new one.
+        for (auto &patch : it->second.pending)
+            if (patch->versionBefore >= key.ledgerVersion)
+                pending.push_back(std::move(patch));
         m_heldBytes -= it->second.weight;
         m_recency.erase(it->second.recency);
         m_entries.erase(it);
     }
     makeRoom(weight, accountId);
     m_recency.push_front(accountId);
-    m_entries.emplace(accountId, Entry{key, std::move(snapshot), weight, m_recency.begin()});
+    m_entries.emplace(accountId, Entry{key, std::move(snapshot), std::move(pending), weight, m_recency.begin()});
     m_heldBytes += weight;
 }
 
@@ -164,6 +278,12 @@ std::shared_ptr<const std::string> LedgerCache::keptAnswer(const SnapshotPtr &sn
         m_heldBytes += answer->size();
     }
     return answer;
+}
+
+LedgerCache::Counters LedgerCache::counters() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_counters;
 }
 
 std::size_t LedgerCache::heldBytes() const

@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +30,18 @@ struct LedgerSnapshot
     mutable std::map<std::string, std::shared_ptr<const std::string>, std::less<>> answers;
 };
 using SnapshotPtr = std::shared_ptr<const LedgerSnapshot>;
+
+// What one committed write did to an account's bookings: the changed rows as they now are
+// (nothing: deleted) and the ledger versions before and after it. Prepared inside the write's
+// transaction with LedgerCache::preparePatch, handed to LedgerCache::committed once it committed.
+struct LedgerPatch
+{
+    std::int64_t accountId = 0;
+    std::int64_t versionBefore = -1;
+    std::int64_t versionAfter = -1;
+    std::vector<std::pair<std::int64_t, std::optional<TradeRow>>> trades;
+    std::vector<std::pair<std::int64_t, std::optional<ledger::Transfer>>> transfers;
+};
 
 // Closing prices per stock code, read from the database once and shared until an import bumps
 // price_state.version. Only the codes that some replayed account traded are held.
@@ -68,10 +83,29 @@ public:
     std::shared_ptr<const std::string> keptAnswer(const SnapshotPtr &snapshot, std::int64_t accountId,
                                                   std::string_view list, const std::function<std::string()> &write);
 
+    // Reads the changed rows and the version the write made. `versionBefore` is what lockAccount
+    // answered at the start of the write.
+    static LedgerPatch preparePatch(soci::session &sql, std::int64_t accountId, std::int64_t versionBefore,
+                                    const std::vector<std::int64_t> &tradeIds,
+                                    const std::vector<std::int64_t> &transferIds);
+    // Remembers a committed write, so that the next read applies it to the kept replay instead of
+    // reading every booking again. Ignored unless it continues from what is kept.
+    void committed(LedgerPatch patch);
+
     // The current price version (price_state), for callers that value holdings themselves.
     static std::int64_t priceVersion(soci::session &sql);
 
     std::size_t heldBytes() const;
+
+    // How snapshots were answered since the start: from memory, by applying committed writes to a
+    // kept replay, or by reading the account again.
+    struct Counters
+    {
+        std::size_t kept = 0;
+        std::size_t patched = 0;
+        std::size_t read = 0;
+    };
+    Counters counters() const;
 
     // Estimated memory of one booking in a snapshot: the trade, its details and its share of the
     // report's lists.
@@ -93,12 +127,20 @@ private:
     {
         Key key;
         SnapshotPtr snapshot;
+        std::vector<std::shared_ptr<const LedgerPatch>> pending; // committed since, in version order
         std::size_t weight = 0;
         std::list<std::int64_t>::iterator recency;
     };
 
     SnapshotPtr build(soci::session &sql, const AccountInfo &account, std::int64_t priceVersion,
                       ledger::Instant now);
+    SnapshotPtr patched(soci::session &sql, const LedgerSnapshot &base, const AccountInfo &account,
+                        const std::vector<std::shared_ptr<const LedgerPatch>> &patches, std::int64_t priceVersion,
+                        ledger::Instant now);
+    SnapshotPtr replay(LoadedLedger loaded, ledger::Instant now);
+
+    // Patches kept per account before the chain is given up and the account read again.
+    static constexpr std::size_t kMaxPending = 256;
     void store(std::int64_t accountId, const Key &key, SnapshotPtr snapshot);
     // Drops least recently used entries other than `keep` until `extra` more bytes fit; false
     // when they cannot. Called with m_mutex held.
@@ -110,6 +152,7 @@ private:
     std::unordered_map<std::int64_t, Entry> m_entries;
     std::list<std::int64_t> m_recency; // most recently used first
     std::size_t m_heldBytes = 0;
+    Counters m_counters;
 };
 
 } // namespace brindlow::service::ledgerapi

@@ -57,6 +57,61 @@ std::int64_t parseInteger(const std::string &text, std::string_view key)
     return value;
 }
 
+// 64-bit columns are cast so that every database answers them as 64-bit (see bulkRead).
+std::string tradeSelect(bool details)
+{
+    std::string select = "SELECT CAST(id AS BIGINT), stock_code, stock_name, trade_type, CAST(price AS BIGINT), "
+                         "CAST(quantity AS BIGINT), CAST(amount AS BIGINT), CAST(commission AS BIGINT), "
+                         "CAST(stamp_duty AS BIGINT), CAST(trade_time AS BIGINT)";
+    if (details)
+        select += ", CAST(condition_id AS BIGINT), market_indicators, stock_indicators, CAST(stop_loss_price AS "
+                  "BIGINT), CAST(stop_profit_price AS BIGINT), remark, source, import_key, CAST(created_at AS BIGINT)";
+    return select + " FROM trades";
+}
+
+constexpr std::string_view kTransferSelect
+    = "SELECT CAST(id AS BIGINT), fund_type, CAST(amount AS BIGINT), CAST(fund_time AS BIGINT), remark "
+      "FROM fund_transfers";
+
+void readTrade(const BulkRow &row, ledger::Trade &trade)
+{
+    trade.id = row.integer(0);
+    trade.stockCode = row.text(1);
+    trade.stockName = row.text(2);
+    trade.type = row.integer(3) == 2 ? ledger::TradeType::Sell : ledger::TradeType::Buy;
+    trade.price = row.integer(4);
+    trade.quantity = row.integer(5);
+    trade.amount = row.integer(6);
+    trade.fee = row.integer(7);
+    trade.stampDuty = row.integer(8);
+    trade.tradeTime = row.integer(9);
+}
+
+void readDetails(const BulkRow &row, TradeDetails &details)
+{
+    if (!row.isNull(10))
+        details.conditionId = row.integer(10);
+    details.marketIndicators = indicatorsFromJson(std::string(row.text(11)));
+    details.stockIndicators = indicatorsFromJson(std::string(row.text(12)));
+    details.stopLossPrice = row.integer(13);
+    details.stopProfitPrice = row.integer(14);
+    if (!row.isNull(15))
+        details.remark = std::string(row.text(15));
+    details.source = row.text(16);
+    if (!row.isNull(17))
+        details.importKey = std::string(row.text(17));
+    details.createdAt = row.integer(18);
+}
+
+void readTransfer(const BulkRow &row, ledger::Transfer &transfer)
+{
+    transfer.id = row.integer(0);
+    transfer.type = row.integer(1) == 2 ? ledger::TransferType::Out : ledger::TransferType::In;
+    transfer.amount = row.integer(2);
+    transfer.time = row.integer(3);
+    transfer.remark = row.text(4);
+}
+
 } // namespace
 
 AccountInfo requireOwnedAccount(soci::session &sql, std::int64_t userId, std::int64_t accountId)
@@ -99,9 +154,17 @@ std::int64_t accountIdFromQuery(const httplib::Request &request)
     return integerFromQuery(request, "accountId");
 }
 
-void lockAccount(Database &db, soci::session &sql, std::int64_t accountId)
+std::int64_t lockAccount(Database &db, soci::session &sql, std::int64_t accountId)
 {
     db.lockKey(sql, "ledger:" + std::to_string(accountId));
+    // The row lock holds back every other change of the account's bookings (their triggers update
+    // this row) until this transaction ends, so the version read here is the one this write starts from.
+    long long version = 0;
+    soci::indicator ind = soci::i_null;
+    const long long id = accountId;
+    sql << std::string("SELECT ledger_version FROM accounts WHERE id = :a") + db.forUpdate(), soci::use(id),
+        soci::into(version, ind);
+    return ind == soci::i_ok ? version : -1;
 }
 
 ledger::LedgerInput LoadedLedger::input(ledger::Instant now) const
@@ -134,18 +197,7 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
     LoadedLedger loaded;
     loaded.account = account;
 
-    // Rows are fetched in batches into vectors: row-by-row fetching through the database layer
-    // costs more than the whole replay on a large account.
-    // 64-bit columns are cast so that every database answers them as 64-bit (see bulkRead).
-    static constexpr std::string_view kTradeColumns
-        = "SELECT CAST(id AS BIGINT), stock_code, stock_name, trade_type, CAST(price AS BIGINT), "
-          "CAST(quantity AS BIGINT), CAST(amount AS BIGINT), CAST(commission AS BIGINT), CAST(stamp_duty AS BIGINT), "
-          "CAST(trade_time AS BIGINT)";
-    static constexpr std::string_view kDetailColumns
-        = ", CAST(condition_id AS BIGINT), market_indicators, stock_indicators, CAST(stop_loss_price AS BIGINT), "
-          "CAST(stop_profit_price AS BIGINT), remark, source, import_key, CAST(created_at AS BIGINT)";
-    const std::string tradeQuery = std::string(kTradeColumns) + std::string(options.details ? kDetailColumns : "")
-                                   + " FROM trades WHERE account_id = :p ORDER BY trade_time, id";
+    const std::string tradeQuery = tradeSelect(options.details) + " WHERE account_id = :p ORDER BY trade_time, id";
     {
         // Sized up front: growing vectors of a hundred thousand trades costs more than counting them.
         long long count = 0;
@@ -156,45 +208,13 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
             loaded.details.reserve(std::size_t(count));
     }
     bulkRead(sql, tradeQuery, account.id, [&](const BulkRow &row) {
-        ledger::Trade &trade = loaded.trades.emplace_back();
-        trade.id = row.integer(0);
-        trade.stockCode = row.text(1);
-        trade.stockName = row.text(2);
-        trade.type = row.integer(3) == 2 ? ledger::TradeType::Sell : ledger::TradeType::Buy;
-        trade.price = row.integer(4);
-        trade.quantity = row.integer(5);
-        trade.amount = row.integer(6);
-        trade.fee = row.integer(7);
-        trade.stampDuty = row.integer(8);
-        trade.tradeTime = row.integer(9);
-        if (!options.details)
-            return;
-        TradeDetails &details = loaded.details.emplace_back();
-        if (!row.isNull(10))
-            details.conditionId = row.integer(10);
-        details.marketIndicators = indicatorsFromJson(std::string(row.text(11)));
-        details.stockIndicators = indicatorsFromJson(std::string(row.text(12)));
-        details.stopLossPrice = row.integer(13);
-        details.stopProfitPrice = row.integer(14);
-        if (!row.isNull(15))
-            details.remark = std::string(row.text(15));
-        details.source = row.text(16);
-        if (!row.isNull(17))
-            details.importKey = std::string(row.text(17));
-        details.createdAt = row.integer(18);
+        readTrade(row, loaded.trades.emplace_back());
+        if (options.details)
+            readDetails(row, loaded.details.emplace_back());
     });
 
-    bulkRead(sql,
-             "SELECT CAST(id AS BIGINT), fund_type, CAST(amount AS BIGINT), CAST(fund_time AS BIGINT), remark "
-             "FROM fund_transfers WHERE account_id = :p ORDER BY fund_time, id",
-             account.id, [&](const BulkRow &row) {
-                 ledger::Transfer &transfer = loaded.transfers.emplace_back();
-                 transfer.id = row.integer(0);
-                 transfer.type = row.integer(1) == 2 ? ledger::TransferType::Out : ledger::TransferType::In;
-                 transfer.amount = row.integer(2);
-                 transfer.time = row.integer(3);
-                 transfer.remark = row.text(4);
-             });
+    bulkRead(sql, std::string(kTransferSelect) + " WHERE account_id = :p ORDER BY fund_time, id", account.id,
+             [&](const BulkRow &row) { readTransfer(row, loaded.transfers.emplace_back()); });
 
     if (options.prices && !loaded.trades.empty()) {
         bulkRead(sql,
@@ -217,6 +237,36 @@ LoadedLedger loadOwnedLedger(Database &db, std::int64_t userId, std::int64_t acc
         const AccountInfo account = requireOwnedAccount(sql, userId, accountId);
         return loadLedger(sql, account, options);
     });
+}
+
+std::optional<TradeRow> loadTradeRow(soci::session &sql, std::int64_t tradeId)
+{
+    std::optional<TradeRow> found;
+    bulkRead(sql, tradeSelect(true) + " WHERE id = :p", tradeId, [&](const BulkRow &row) {
+        found.emplace();
+        readTrade(row, found->trade);
+        readDetails(row, found->details);
+    });
+    return found;
+}
+
+std::optional<ledger::Transfer> loadTransferRow(soci::session &sql, std::int64_t transferId)
+{
+    std::optional<ledger::Transfer> found;
+    bulkRead(sql, std::string(kTransferSelect) + " WHERE id = :p", transferId,
+             [&](const BulkRow &row) { readTransfer(row, found.emplace()); });
+    return found;
+}
+
+LoadedLedger LoadedLedger::clone() const
+{
+    LoadedLedger copy;
+    copy.account = account;
+    copy.trades = trades;
+    copy.details = details;
+    copy.transfers = transfers;
+    copy.prices = prices;
+    return copy;
 }
 
 std::string indicatorsToJson(const std::vector<std::string> &items)

@@ -70,8 +70,9 @@ std::int64_t integerFromQuery(const httplib::Request &request, std::string_view 
 std::optional<std::int64_t> optionalIntegerFromQuery(const httplib::Request &request, std::string_view key);
 
 // Serialises the writers of one account until the transaction ends, so that the replay check
-// and the insert see the same bookings (PostgreSQL; SQLite writers are serialised anyway).
-void lockAccount(Database &db, soci::session &sql, std::int64_t accountId);
+// and the insert see the same bookings (PostgreSQL; SQLite writers are serialised anyway), and
+// answers the account's ledger version as this transaction starts changing it (-1: no account).
+std::int64_t lockAccount(Database &db, soci::session &sql, std::int64_t accountId);
 
 struct LoadOptions
 {
@@ -96,6 +97,9 @@ struct LoadedLedger
     LoadedLedger(const LoadedLedger &) = delete;
     LoadedLedger &operator=(const LoadedLedger &) = delete;
 
+    // A deep copy, for changing a replay that others may still read.
+    LoadedLedger clone() const;
+
     ledger::LedgerInput input(ledger::Instant now) const;
     ledger::BookingState bookingState() const;
     // The details of a trade that points into `trades` (as the ledger's reports do).
@@ -109,6 +113,16 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
 // requireOwnedAccount + loadLedger on one pooled connection, for the read endpoints.
 LoadedLedger loadOwnedLedger(Database &db, std::int64_t userId, std::int64_t accountId,
                              const LoadOptions &options = {});
+
+// One stored trade with its details, or one transfer, read exactly as loadLedger reads them;
+// nothing when there is no such row.
+struct TradeRow
+{
+    ledger::Trade trade;
+    TradeDetails details;
+};
+std::optional<TradeRow> loadTradeRow(soci::session &sql, std::int64_t tradeId);
+std::optional<ledger::Transfer> loadTransferRow(soci::session &sql, std::int64_t transferId);
 
 // Indicator lists are stored as JSON arrays of texts.
 std::string indicatorsToJson(const std::vector<std::string> &items);

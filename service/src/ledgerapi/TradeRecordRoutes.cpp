@@ -9,6 +9,7 @@
 #include "ledger/time.h"
 #include "ledger/validation.h"
 #include "ledgerapi/Families.h"
+#include "ledgerapi/LedgerCache.h"
 #include "ledgerapi/LedgerCommon.h"
 #include "ledgerapi/LedgerLoader.h"
 #include "ledgerapi/RawRoute.h"
@@ -268,8 +269,9 @@ Reply createTrade(RequestContext &ctx)
     const ledger::Instant now = service.clock.nowMillis();
     const long long userId = ctx.user().id;
 
+    LedgerPatch patch;
     const nlohmann::json created = service.db.write([&](soci::session &sql) {
-        lockAccount(service.db, sql, accountId);
+        const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
         if (stockName.empty())
             stockName = stockNameOf(sql, code.code).value_or("");
@@ -300,8 +302,10 @@ Reply createTrade(RequestContext &ctx)
         require(ledger::checkTradeChange(
             loaded.bookingState(), ledger::TradeChange{ledger::ChangeKind::Add, row.trade, 0}, ledger::Origin::Manual));
         row.trade.id = insertTrade(sql, row);
+        patch = LedgerCache::preparePatch(sql, accountId, version, {row.trade.id}, {});
         return tradeModel(accountId, row.trade, remark);
     });
+    service.ledgers.committed(std::move(patch));
     return Reply(created);
 }
 
@@ -318,9 +322,10 @@ Reply editTrade(RequestContext &ctx)
     const ledger::Instant now = service.clock.nowMillis();
     const long long userId = ctx.user().id;
 
+    LedgerPatch patch;
     const nlohmann::json edited = service.db.write([&](soci::session &sql) {
         const std::int64_t accountId = accountOfTrade(sql, userId, tradeId);
-        lockAccount(service.db, sql, accountId);
+        const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
         LoadOptions options;
         options.prices = false;
@@ -355,8 +360,10 @@ Reply editTrade(RequestContext &ctx)
                "trade_time = :t, remark = :r WHERE id = :id",
             soci::use(p), soci::use(q), soci::use(a), soci::use(f), soci::use(d), soci::use(t),
             soci::use(remarkText, remarkInd), soci::use(id);
+        patch = LedgerCache::preparePatch(sql, accountId, version, {trade.id}, {});
         return tradeModel(accountId, trade, remark);
     });
+    service.ledgers.committed(std::move(patch));
     return Reply(edited);
 }
 
@@ -365,9 +372,10 @@ Reply deleteTrade(RequestContext &ctx)
     ServiceContext &service = ctx.service();
     const std::int64_t tradeId = integerFromQuery(ctx.request(), "id");
     const long long userId = ctx.user().id;
+    LedgerPatch patch;
     service.db.write([&](soci::session &sql) {
         const std::int64_t accountId = accountOfTrade(sql, userId, tradeId);
-        lockAccount(service.db, sql, accountId);
+        const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
         LoadOptions options;
         options.prices = false;
@@ -380,7 +388,9 @@ Reply deleteTrade(RequestContext &ctx)
         require(ledger::checkTradeChange(loaded.bookingState(), change, ledger::Origin::Manual));
         const long long id = tradeId;
         sql << "DELETE FROM trades WHERE id = :id", soci::use(id);
+        patch = LedgerCache::preparePatch(sql, accountId, version, {tradeId}, {});
     });
+    service.ledgers.committed(std::move(patch));
     return Reply(nullptr, "删除成功");
 }
 

@@ -226,3 +226,57 @@ TEST_F(TradeRecordApi, ExportIsDownloadableByItsOwnerOnly)
         post("/stock/trade/export", {{"accountId", account}, {"startDate", "2024-13-01"}, {"endDate", ""}}, alice),
         400);
 }
+
+// The service applies its own writes to the replay it keeps for the dashboard; each read after a
+// write must show exactly that write. Initial fund 1 000 000 yuan, commission 2.5 per ten
+// thousand (minimum 5), stamp duty 5 per ten thousand on sells.
+TEST_F(TradeRecordApi, TheDashboardShowsEachWriteMadeThroughTheService)
+{
+    const long long account = createAccount(alice);
+    const std::string query = "?accountId=" + std::to_string(account);
+    auto statistics = [&] {
+        const Answer answer = post("/dashboard/accountStatistics" + query, Json(), alice);
+        EXPECT_ENVELOPE(answer, 200);
+        return answer.body["data"].value("cashBalance", -1.0);
+    };
+    // The number of trades and their realised profit (thousandths), from the adjustment list.
+    auto adjustments = [&] {
+        const Answer answer = post("/dashboard/adjustments" + query, Json(), alice);
+        EXPECT_ENVELOPE(answer, 200);
+        long long profit = 0;
+        for (const Json &trade : answer.body["data"])
+            profit += trade.value("tradeProfit", 0LL);
+        return std::make_pair(answer.body["data"].size(), profit);
+    };
+    EXPECT_EQ(statistics(), 1'000'000.0);
+    EXPECT_EQ(adjustments(), std::make_pair(std::size_t(0), 0LL));
+
+    // Buy 1000 @ 10: 10 000 + 5 (minimum commission).
+    const Answer bought = post("/stock/trade/create", record(account, "600519", "买入", 10, 1000, "2024-03-01 10:00"), alice);
+    ASSERT_ENVELOPE_OK(bought);
+    const std::string buyId = std::to_string(bought.body["data"]["id"].get<long long>());
+    EXPECT_EQ(statistics(), 989'995.0);
+
+    // Sell 500 @ 12: 6 000 - 5 - 3 stamp duty; cost 500 x 10.005 = 5 002.5; profit 989.5.
+    ASSERT_ENVELOPE_OK(post("/stock/trade/create", record(account, "600519", "卖出", 12, 500, "2024-03-04 10:00"), alice));
+    EXPECT_EQ(statistics(), 995'987.0);
+    EXPECT_EQ(adjustments(), std::make_pair(std::size_t(2), 989'500LL));
+
+    // The buy at 9 instead: 9 000 + 5; cost 500 x 9.005 = 4 502.5; profit 1 489.5.
+    ASSERT_ENVELOPE_OK(put("/stock/trade/edit?id=" + buyId,
+                           Json{{"price", 9}, {"quantity", 1000}, {"tradeDate", "2024-03-01 10:00"}}, alice));
+    EXPECT_EQ(statistics(), 996'987.0);
+    EXPECT_EQ(adjustments(), std::make_pair(std::size_t(2), 1'489'500LL));
+
+    // A deposit through the buy/sell family's transfer endpoint.
+    ASSERT_ENVELOPE_OK(post("/stock/fund/transferInOut",
+                            Json{{"accountId", account}, {"fundType", 1}, {"fundAmount", 13'000'000},
+                                 {"fundDate", kMarch1}, {"fundRemark", ""}},
+                            alice));
+    EXPECT_EQ(statistics(), 1'009'987.0);
+
+    // Deleting the buy would leave the sell short: refused, nothing changes.
+    EXPECT_ENVELOPE(del("/stock/trade/delete?id=" + buyId, alice), 400);
+    EXPECT_EQ(statistics(), 1'009'987.0);
+    EXPECT_EQ(adjustments(), std::make_pair(std::size_t(2), 1'489'500LL));
+}
