@@ -29,3 +29,11 @@ if(BRINDLOW_CLIENT_GUI)
                      LIBS brindlow_gui_test_support LABELS gui account)
   set_target_properties(tst_account_list_page PROPERTIES AUTOMOC ON)
 endif()
+
+# Against the real service, started by the service's test helper.
+if(BRINDLOW_CLIENT_GUI AND TARGET brindlow_test_server)
+  brindlow_add_qtest(tst_account_end_to_end
+                     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_account_end_to_end.cpp
+                     LIBS brindlow_gui_test_support brindlow_test_server LABELS gui account e2e)
+  set_target_properties(tst_account_end_to_end PROPERTIES AUTOMOC ON)
+endif()
