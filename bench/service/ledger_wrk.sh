@@ -124,4 +124,5 @@ curl -fsS -X POST -H "$auth" -H "Content-Type: application/json" "$base/stock/fu
   -d "{\"accountId\":$account,\"fundType\":1,\"fundAmount\":1000,\"fundDate\":$(( $(date +%s) * 1000 ))}" >/dev/null
 after="$(curl -fsS -o /dev/null -w '%{time_total}' -X POST -H "$auth" "$base/dashboard/accountStatistics?$q")"
 echo "first read after a booking (replay): $(awk -v t="$after" 'BEGIN { printf "%.0f", t * 1000 }') ms"
+grep -h "replayed" "$work/server.log" | sed 's/^/service: /' || true
 echo "service peak memory: $(awk '/VmHWM/ { printf "%.0f MB", $2 / 1024 }' "/proc/$server_pid/status")"

@@ -101,6 +101,13 @@ int main(int argc, char** argv)
     report("load bookings with details", full, 0);
     report("read prices (nothing kept)", prices, 0);
     report("replay with every list", replay, 0);
+    // What applying a write to a kept replay costs besides the replay: copying it.
+    std::vector<Timing> copies;
+    for (int i = 0; i < runs; ++i) {
+        ledgerapi::LoadedLedger copy;
+        copies.push_back(timed([&] { copy = loaded.clone(); }));
+    }
+    report("copy of a kept replay", copies, 0);
 
     const std::vector<std::pair<const char*, std::function<std::size_t()>>> lists = {
         {"json positions", [&] { return dashboard::positionsJson(computed, loaded, owner).size(); }},

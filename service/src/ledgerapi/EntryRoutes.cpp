@@ -93,10 +93,8 @@ Reply buyOrSell(RequestContext &ctx)
         row.trade.tradeTime = draft.tradeTime;
         row.details = details;
 
-        LoadOptions options;
-        options.prices = false;
-        options.details = false;
-        const LoadedLedger loaded = loadLedger(sql, account, options);
+        const auto bookings = service.ledgers.bookingsAt(sql, account, version, false);
+        const LoadedLedger &loaded = *bookings;
         require(ledger::checkTradeChange(
             loaded.bookingState(), ledger::TradeChange{ledger::ChangeKind::Add, row.trade, 0}, ledger::Origin::Manual));
         const std::int64_t newId = insertTrade(sql, row);
@@ -128,10 +126,8 @@ Reply transferInOut(RequestContext &ctx)
     const std::int64_t id = service.db.write([&](soci::session &sql) {
         const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
-        LoadOptions options;
-        options.prices = false;
-        options.details = false;
-        const LoadedLedger loaded = loadLedger(sql, account, options);
+        const auto bookings = service.ledgers.bookingsAt(sql, account, version, false);
+        const LoadedLedger &loaded = *bookings;
         require(ledger::checkTransfer(loaded.bookingState(), transfer, ledger::Origin::Manual));
         const long long account_ = accountId, amount = transfer.amount, time = transfer.time, createdAt = now;
         const int type = int(fundType);

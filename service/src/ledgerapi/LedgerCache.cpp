@@ -1,10 +1,12 @@
 #include "ledgerapi/LedgerCache.h"
 
+#include "Log.h"
 #include "ledgerapi/BulkRead.h"
 
 #include "ledger/time.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -106,7 +108,14 @@ SnapshotPtr LedgerCache::snapshot(soci::session &sql, const AccountInfo &account
         }
         ++(base ? m_counters.patched : m_counters.read);
     }
+    const auto started = std::chrono::steady_clock::now();
     SnapshotPtr built = base ? patched(sql, *base, account, patches, prices, now) : build(sql, account, prices, now);
+    const auto elapsed
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    // Only slow replays are worth a line: they tell an operator which accounts are large.
+    if (elapsed >= 100)
+        log::line("account " + std::to_string(account.id) + " replayed (" + (base ? "patched" : "read") + ", "
+                  + std::to_string(built->loaded.trades.size()) + " trades) in " + std::to_string(elapsed) + " ms");
     store(account.id, key, built);
     return built;
 }
@@ -177,6 +186,21 @@ SnapshotPtr LedgerCache::replay(LoadedLedger loaded, ledger::Instant now)
     input.withFundRecords = true;
     snapshot->report = ledger::computeLedger(input);
     return snapshot;
+}
+
+std::shared_ptr<const LoadedLedger> LedgerCache::bookingsAt(soci::session &sql, const AccountInfo &account,
+                                                            std::int64_t version, bool details)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(account.id);
+        if (it != m_entries.end() && it->second.key.ledgerVersion == version
+            && it->second.key.initialFund == account.initialFund) {
+            const SnapshotPtr &kept = it->second.snapshot;
+            return std::shared_ptr<const LoadedLedger>(kept, &kept->loaded);
+        }
+    }
+    return std::make_shared<const LoadedLedger>(loadLedger(sql, account, LoadOptions{.prices = false, .details = details}));
 }
 
 LedgerPatch LedgerCache::preparePatch(soci::session &sql, std::int64_t accountId, std::int64_t versionBefore,

@@ -83,6 +83,12 @@ public:
     std::shared_ptr<const std::string> keptAnswer(const SnapshotPtr &snapshot, std::int64_t accountId,
                                                   std::string_view list, const std::function<std::string()> &write);
 
+    // The account's bookings (with details when asked) as of `version`, which lockAccount answered
+    // in this write's transaction, for the write's checks: the kept replay's when it is at that
+    // version, otherwise read from the database.
+    std::shared_ptr<const LoadedLedger> bookingsAt(soci::session &sql, const AccountInfo &account,
+                                                   std::int64_t version, bool details);
+
     // Reads the changed rows and the version the write made. `versionBefore` is what lockAccount
     // answered at the start of the write.
     static LedgerPatch preparePatch(soci::session &sql, std::int64_t accountId, std::int64_t versionBefore,

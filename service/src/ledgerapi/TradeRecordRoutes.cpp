@@ -295,10 +295,8 @@ Reply createTrade(RequestContext &ctx)
         row.details.remark = remark;
         row.details.source = "record";
         row.details.createdAt = now;
-        LoadOptions options;
-        options.prices = false;
-        options.details = false;
-        const LoadedLedger loaded = loadLedger(sql, account, options);
+        const auto bookings = service.ledgers.bookingsAt(sql, account, version, false);
+        const LoadedLedger &loaded = *bookings;
         require(ledger::checkTradeChange(
             loaded.bookingState(), ledger::TradeChange{ledger::ChangeKind::Add, row.trade, 0}, ledger::Origin::Manual));
         row.trade.id = insertTrade(sql, row);
@@ -327,9 +325,8 @@ Reply editTrade(RequestContext &ctx)
         const std::int64_t accountId = accountOfTrade(sql, userId, tradeId);
         const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
-        LoadOptions options;
-        options.prices = false;
-        const LoadedLedger loaded = loadLedger(sql, account, options);
+        const auto bookings = service.ledgers.bookingsAt(sql, account, version, true);
+        const LoadedLedger &loaded = *bookings;
         const std::size_t index = indexOfTrade(loaded, tradeId);
         ledger::Trade trade = loaded.trades[index];
         const bool amountChanged = trade.price != price || trade.quantity != quantity;
@@ -377,10 +374,8 @@ Reply deleteTrade(RequestContext &ctx)
         const std::int64_t accountId = accountOfTrade(sql, userId, tradeId);
         const std::int64_t version = lockAccount(service.db, sql, accountId);
         const AccountInfo account = requireWritableAccount(sql, userId, accountId);
-        LoadOptions options;
-        options.prices = false;
-        options.details = false;
-        const LoadedLedger loaded = loadLedger(sql, account, options);
+        const auto bookings = service.ledgers.bookingsAt(sql, account, version, false);
+        const LoadedLedger &loaded = *bookings;
         indexOfTrade(loaded, tradeId);
         ledger::TradeChange change;
         change.kind = ledger::ChangeKind::Delete;
