@@ -6,8 +6,10 @@
 #include <QPointer>
 
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The non-template half of every state machine: the Qt signal pages connect to,
@@ -33,6 +35,10 @@ public:
 Q_SIGNALS:
     // A new state was published; read it with state().
     void stateChanged();
+    // The same, carrying the published state itself (a const State of the machine's type):
+    // a listener that adds an event may cause a newer state before the listeners after it
+    // run, and those must still hear of this one.
+    void published(std::shared_ptr<const void> state);
     void closed();
 
 protected:
@@ -75,11 +81,14 @@ public:
         _run(std::move(event));
     }
 
-    // Calls listener with each newly published state, for as long as context lives.
+    // Calls listener with each newly published state, in the order published, for as long as
+    // context lives.
     QMetaObject::Connection listen(QObject *context, Listener listener)
     {
-        return QObject::connect(this, &BlocBase::stateChanged, context,
-                                [this, listener = std::move(listener)] { listener(m_state); });
+        return QObject::connect(this, &BlocBase::published, context,
+                                [listener = std::move(listener)](const std::shared_ptr<const void> &state) {
+                                    listener(*std::static_pointer_cast<const State>(state));
+                                });
     }
 
 protected:
@@ -92,7 +101,22 @@ protected:
             return false;
         State previous = std::exchange(m_state, std::move(next));
         onTransition(previous, m_state);
-        Q_EMIT stateChanged();
+        // A state published by a listener (through an event it adds) waits until every listener
+        // has heard of this one, so that all of them hear every state, in the order published.
+        m_undelivered.push_back(std::make_shared<const State>(m_state));
+        if (m_delivering)
+            return true;
+        m_delivering = true;
+        const QPointer<BlocBase> self(this);
+        while (self && !m_undelivered.empty()) {
+            const std::shared_ptr<const void> state = std::move(m_undelivered.front());
+            m_undelivered.pop_front();
+            Q_EMIT stateChanged();
+            if (self)
+                Q_EMIT this->published(state);
+        }
+        if (self)
+            m_delivering = false;
         return true;
     }
 
@@ -106,6 +130,9 @@ protected:
     QPointer<BlocBase> guard() { return QPointer<BlocBase>(this); }
 
 private:
+    std::deque<std::shared_ptr<const State>> m_undelivered;
+    bool m_delivering = false;
+
     QCoro::Task<void> _run(Event event)
     {
         // Handlers turn failures into states; anything escaping is a bug, and must not

@@ -138,6 +138,7 @@ class BlocTest : public QObject
 private Q_SLOTS:
     void overlappingHandlersPublishInArrivalOrder();
     void equalStatesAreNotRepublished();
+    void aListenerAddingAnEventHidesNoStateFromLaterListeners();
     void closeStopsAllEmission();
     void listenerStopsWhenItsContextDies();
     void handlerOutlivingItsMachineDoesNothing();
@@ -179,6 +180,28 @@ void BlocTest::equalStatesAreNotRepublished()
     bloc.add(SetEvent{Ticking{3}});
     bloc.add(SetEvent{Ticking{3}});
     QCOMPARE(spy.count(), 3);
+}
+
+// A page that reloads as soon as it hears of a success (its handler publishes Loading at once)
+// must not keep the pages listening after it from hearing of that success.
+void BlocTest::aListenerAddingAnEventHidesNoStateFromLaterListeners()
+{
+    TestBloc bloc;
+    QObject page;
+    QStringList first;
+    bloc.listen(&page, [&](const TestState &state) {
+        first << describe(state);
+        if (state == TestState(Loaded{QStringLiteral("saved")}))
+            bloc.add(SetEvent{Ticking{1}});
+    });
+    Recorder later;
+    later.attach(bloc, &page);
+
+    bloc.add(SetEvent{Loaded{QStringLiteral("saved")}});
+    const QStringList expected{QStringLiteral("Loaded(saved)"), QStringLiteral("Ticking(1)")};
+    QCOMPARE(first, expected);
+    QCOMPARE(later.states, expected);
+    QCOMPARE(bloc.state(), TestState(Ticking{1}));
 }
 
 void BlocTest::closeStopsAllEmission()
