@@ -63,6 +63,7 @@ private slots:
     void batchRefusedWithoutSelection_data();
     void batchRefusedWithoutSelection();
     void batchDeleteConfirmsThenDisablesAndDeletes();
+    void deleteAfterAFailedDisableDeletesNothing();
     void successShowsNoticeAndReloads();
     void failedLoadShowsErrorViewAndRetries();
     void feeComparisonPanel();
@@ -228,11 +229,17 @@ void AccountListPageTest::batchDeleteConfirmsThenDisablesAndDeletes()
     m_repository->hold = true;
     QTest::mouseClick(page->findChild<QPushButton *>("batchDeleteButton"), Qt::LeftButton);
     QTest::mouseClick(dialogButton(m_dialogs->latest("confirmDeleteDialog"), "确认删除"), Qt::LeftButton);
-    // Sent back to back, in selection order, before any answer.
-    QCOMPARE(m_repository->calls, QStringList({"list all", "status 3,1 -> 0", "delete 3", "delete 1"}));
+    // Disabled first; the deletes wait for its answer, since a delete answered first would make the
+    // disable fail on an account already gone.
+    QCOMPARE(m_repository->calls, QStringList({"list all", "status 3,1 -> 0"}));
+    m_repository->hold = false;
+    m_repository->gates.at(0)->open();
+    // Then deleted back to back, in selection order.
+    QTRY_VERIFY(m_repository->calls.contains("delete 1"));
+    QCOMPARE(m_repository->calls.mid(0, 4), QStringList({"list all", "status 3,1 -> 0", "delete 3", "delete 1"}));
+    QVERIFY(!m_dialogs->latest("errorDialog"));
 
     // A row's "删除" asks the same and touches only that account, leaving the selection alone.
-    m_repository->hold = false;
     for (auto &gate : m_repository->gates)
         gate->open();
     QTRY_VERIFY(m_repository->calls.count("list all") >= 2);
@@ -246,6 +253,26 @@ void AccountListPageTest::batchDeleteConfirmsThenDisablesAndDeletes()
     operations.removeAll("list all");
     QCOMPARE(operations, QStringList({"status 2 -> 0", "delete 2"}));
     QCOMPARE(page->selection(), selection);
+}
+
+void AccountListPageTest::deleteAfterAFailedDisableDeletesNothing()
+{
+    m_repository->listResult = threeAccounts();
+    m_repository->batchResult = Failure(ServerFailure(QStringLiteral("服务器返回异常"), 500));
+    auto page = open();
+    QTRY_COMPARE(page->table()->rowCount(), 3);
+    QTest::mouseClick(rowCheckBox(page.get(), 0), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QPushButton *>("batchDeleteButton"), Qt::LeftButton);
+    QTest::mouseClick(dialogButton(m_dialogs->latest("confirmDeleteDialog"), "确认删除"), Qt::LeftButton);
+    QTRY_VERIFY(m_dialogs->latest("errorDialog"));
+    QCOMPARE(m_repository->calls, QStringList({"list all", "status 1 -> 0"}));
+
+    // A later disable that succeeds on its own deletes nothing either.
+    m_repository->batchResult = QList<Account>{};
+    QTest::mouseClick(page->findChild<QPushButton *>("batchDisableButton"), Qt::LeftButton);
+    QTRY_COMPARE(m_repository->calls.count("status 1 -> 0"), 2);
+    QTRY_VERIFY(m_repository->calls.count("list all") >= 2);
+    QVERIFY(!m_repository->calls.join(u' ').contains(QStringLiteral("delete")));
 }
 
 void AccountListPageTest::successShowsNoticeAndReloads()

@@ -346,10 +346,11 @@ void AccountListPage::_confirmDelete(QList<qint64> ids)
          AdaptiveDialogAction{QStringLiteral("确认删除"),
                               [this, ids](OverlayDialog &d) {
                                   d.closeWith(true);
-                                  // Disabled first, then deleted one by one; the requests overlap.
+                                  // Disabled first, deleted one by one once the disable has answered: sent
+                                  // together, a delete answered first made the disable fail on an account
+                                  // that was gone, and a successful delete was reported as a failure.
+                                  m_deleteAfterDisable = ids;
                                   m_bloc.add(AccountBatchUpdateStatusEvent{ids, 0});
-                                  for (qint64 id : ids)
-                                      m_bloc.add(AccountDeleteEvent{id});
                               },
                               true}});
     dialog->setObjectName(QStringLiteral("confirmDeleteDialog"));
@@ -385,6 +386,15 @@ void AccountListPage::_onState(const AccountState &state)
     // Notices and dialogs only from the page in view: a list covered by the editor must not repeat its dialogs.
     const Navigator *navigator = Navigator::of(this);
     const bool inView = !navigator || !navigator->contains(this) || navigator->currentPage() == this;
+    if (!m_deleteAfterDisable.isEmpty()) {
+        const auto *success = std::get_if<AccountOperationSuccess>(&state);
+        if (success && success->message == QStringLiteral("账户批量禁用成功")) {
+            for (qint64 id : std::exchange(m_deleteAfterDisable, {}))
+                m_bloc.add(AccountDeleteEvent{id});
+        } else if (std::holds_alternative<AccountFailure>(state)) {
+            m_deleteAfterDisable.clear(); // the disable failed: nothing is deleted, the failure is shown
+        }
+    }
     if (const auto *success = std::get_if<AccountOperationSuccess>(&state)) {
         if (inView)
             PlatformMessageUtils::showMessage(this, success->message);

@@ -55,6 +55,7 @@ private:
     AccountBloc &m_bloc;
     EditorOpener m_editorOpener;
     QList<qint64> m_selection;
+    QList<qint64> m_deleteAfterDisable; // deleted once the disable sent before them has succeeded
     std::optional<Account> m_currentAccount;
     bool m_panelShown = false;
     QList<Account> m_accounts;
