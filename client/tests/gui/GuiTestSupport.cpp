@@ -1,5 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include <QPushButton>
+#include <QTest>
+
 #include "app/BrindlowApp.h"
 #include "core/network/ApiClient.h"
 #include "core/network/ApiConfig.h"
@@ -185,6 +188,19 @@ QString tokenWithPayload(const QByteArray &payloadJson)
     const auto encoding = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
     const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(encoding);
     return QString::fromLatin1(header + '.' + payloadJson.toBase64(encoding) + ".c2lnbmF0dXJl");
+}
+
+bool pressButton(QDialog *dialog, const QString &caption)
+{
+    if (!dialog)
+        return false;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == caption && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace GuiTest

@@ -105,4 +105,7 @@ std::unique_ptr<BrindlowApp> startApp();
 // A JWT whose payload is `payloadJson` (no signature check happens on the client).
 QString tokenWithPayload(const QByteArray &payloadJson);
 
+// Presses the dialog's enabled button with that caption; false when there is none.
+bool pressButton(QDialog *dialog, const QString &caption);
+
 } // namespace GuiTest

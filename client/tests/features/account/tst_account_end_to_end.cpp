@@ -32,19 +32,6 @@ namespace {
 
 enum Column { Check, Name, InitialFund, MarketValue, TotalAsset, CommissionRate, MinCommission, Status, Created, Actions };
 
-bool pressButton(QDialog *dialog, const QString &caption)
-{
-    if (!dialog)
-        return false;
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == caption && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
-
 QString dialogText(const QDialog *dialog)
 {
     QStringList texts;

@@ -29,19 +29,7 @@ inline QString labelText(const QDialog *dialog, const char *name)
     return label ? label->text() : QString();
 }
 
-// Presses the dialog's button with that caption; false when there is none.
-inline bool pressButton(QDialog *dialog, const QString &caption)
-{
-    if (!dialog)
-        return false;
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == caption && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
+using GuiTest::pressButton;
 
 inline void type(QLineEdit *edit, const QString &text)
 {
