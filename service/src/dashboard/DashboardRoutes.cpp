@@ -16,8 +16,6 @@
 
 #include <httplib.h>
 
-#include <unordered_map>
-
 namespace brindlow::service::dashboard {
 
 namespace {
