@@ -398,9 +398,7 @@ void AccountListPage::_onState(const AccountState &state)
     if (const auto *success = std::get_if<AccountOperationSuccess>(&state)) {
         if (inView)
             PlatformMessageUtils::showMessage(this, success->message);
-        // Reloading at once would publish the next loading state while this one is still being delivered, and
-        // the pages that listen after this one (the editor above it) would never hear of the success.
-        QMetaObject::invokeMethod(this, [this] { _reload(); }, Qt::QueuedConnection);
+        _reload();
     } else if (const auto *failure = std::get_if<AccountFailure>(&state)) {
         if (inView)
             ErrorHandler::showErrorDialog(this, failure->failure);
