@@ -11,7 +11,7 @@ using ledgerapi::TradeDetails;
 
 const TradeDetails* detailsAt(const LoadedLedger& loaded, std::size_t tradeIndex)
 {
-    return tradeIndex < loaded.details.size() ? &loaded.details[tradeIndex] : nullptr;
+    return tradeIndex < loaded.details.size() ? loaded.details[tradeIndex].get() : nullptr;
 }
 
 // Indicators and remark of the buy that opened a holding period.

@@ -156,7 +156,8 @@ SnapshotPtr LedgerCache::patched(soci::session &sql, const LedgerSnapshot &base,
             if (!row)
                 continue;
             const auto at = std::upper_bound(loaded.trades.begin(), loaded.trades.end(), row->trade, tradeBefore);
-            loaded.details.insert(loaded.details.begin() + (at - loaded.trades.begin()), row->details);
+            loaded.details.insert(loaded.details.begin() + (at - loaded.trades.begin()),
+                                  std::make_shared<const TradeDetails>(row->details));
             loaded.trades.insert(at, row->trade);
             if (!loaded.prices.count(row->trade.stockCode))
                 newCodes.insert(row->trade.stockCode);

@@ -189,7 +189,7 @@ const TradeDetails &LoadedLedger::detailsOf(const ledger::Trade *trade) const
 {
     if (trade < trades.data() || trade >= trades.data() + trades.size())
         throw std::out_of_range("trade does not belong to this ledger");
-    return details.at(std::size_t(trade - trades.data()));
+    return *details.at(std::size_t(trade - trades.data()));
 }
 
 LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const LoadOptions &options)
@@ -209,8 +209,11 @@ LoadedLedger loadLedger(soci::session &sql, const AccountInfo &account, const Lo
     }
     bulkRead(sql, tradeQuery, account.id, [&](const BulkRow &row) {
         readTrade(row, loaded.trades.emplace_back());
-        if (options.details)
-            readDetails(row, loaded.details.emplace_back());
+        if (options.details) {
+            auto details = std::make_shared<TradeDetails>();
+            readDetails(row, *details);
+            loaded.details.push_back(std::move(details));
+        }
     });
 
     bulkRead(sql, std::string(kTransferSelect) + " WHERE account_id = :p ORDER BY fund_time, id", account.id,

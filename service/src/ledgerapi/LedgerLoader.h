@@ -6,6 +6,7 @@
 #include "ledger/validation.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <soci/soci.h>
 #include <string>
@@ -87,7 +88,9 @@ struct LoadedLedger
 {
     AccountInfo account;
     std::vector<ledger::Trade> trades;
-    std::vector<TradeDetails> details; // parallel to trades; empty unless LoadOptions::details
+    // Parallel to trades; empty unless LoadOptions::details. Shared and never changed once read, so
+    // that a copy of a large replay (clone) does not copy every trade's texts.
+    std::vector<std::shared_ptr<const TradeDetails>> details;
     std::vector<ledger::Transfer> transfers;
     ledger::PriceTable prices;
 
@@ -104,7 +107,7 @@ struct LoadedLedger
     ledger::BookingState bookingState() const;
     // The details of a trade that points into `trades` (as the ledger's reports do).
     const TradeDetails &detailsOf(const ledger::Trade *trade) const;
-    const TradeDetails &detailsAt(std::size_t tradeIndex) const { return details.at(tradeIndex); }
+    const TradeDetails &detailsAt(std::size_t tradeIndex) const { return *details.at(tradeIndex); }
 };
 
 // Loads the bookings of an account already checked with requireOwnedAccount. Run it inside the

@@ -119,7 +119,7 @@ protected:
         d.marketIndicators = std::move(market);
         d.stockIndicators = std::move(stock);
         d.remark = std::move(remark);
-        loaded.details.push_back(std::move(d));
+        loaded.details.push_back(std::make_shared<const ledgerapi::TradeDetails>(std::move(d)));
     }
 
     const dashboard::Owner owner{3, 7};

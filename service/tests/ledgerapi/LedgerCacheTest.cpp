@@ -70,7 +70,7 @@ TEST_F(LedgerCacheTest, LoadsEveryTradeAcrossFetchBatchesInLedgerOrderWith64BitV
     ASSERT_EQ(s->loaded.details.size(), 9000u);
     for (std::size_t i = 0; i < s->loaded.trades.size(); ++i) {
         ASSERT_EQ(s->loaded.trades[i].tradeTime, 1704171600000LL + std::int64_t(i)) << i;
-        ASSERT_EQ(s->loaded.details[i].source, "entry") << i;
+        ASSERT_EQ(s->loaded.details[i]->source, "entry") << i;
     }
     // 100000.000 - 9000 x (100.000 + 5.000)
     EXPECT_EQ(s->report.statistics.cashBalance, 100'000'000 - 9000LL * 105'000);
@@ -176,7 +176,7 @@ void expectSameReplay(const LedgerSnapshot &patched, const LedgerSnapshot &fresh
                            x.tradeTime),
                   std::tie(y.id, y.stockCode, y.stockName, y.type, y.price, y.quantity, y.amount, y.fee, y.stampDuty,
                            y.tradeTime));
-        const TradeDetails &p = a.details[i], &q = b.details[i];
+        const TradeDetails &p = *a.details[i], &q = *b.details[i];
         EXPECT_EQ(std::tie(p.conditionId, p.marketIndicators, p.stockIndicators, p.stopLossPrice, p.stopProfitPrice,
                            p.remark, p.source, p.importKey, p.createdAt),
                   std::tie(q.conditionId, q.marketIndicators, q.stockIndicators, q.stopLossPrice, q.stopProfitPrice,

@@ -73,7 +73,7 @@ TEST_F(LedgerLoader, LoadsAnOwnedAccountInLedgerOrderWithItsDetailsAndPrices)
     EXPECT_EQ(buy.stopProfitPrice, 1900000);
     EXPECT_EQ(buy.remark, std::optional<std::string>("试仓"));
     EXPECT_EQ(buy.source, "entry");
-    EXPECT_FALSE(loaded.details[2].remark.has_value());
+    EXPECT_FALSE(loaded.details[2]->remark.has_value());
 
     ASSERT_EQ(loaded.transfers.size(), 2u);
     EXPECT_EQ(loaded.transfers[0].remark, "加仓资金");
