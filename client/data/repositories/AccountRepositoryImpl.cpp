@@ -8,6 +8,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -33,6 +34,38 @@ void appendAccountSettings(OrderedJsonObject &body, int accountType, std::option
     if (createTime)
         body.insert(QStringLiteral("createTime"), *createTime);
     body.insert(QStringLiteral("stampDutyRate"), stampDutyRate);
+}
+
+// One mapping for every remote operation: the envelope's failure when the service refused, the transport's own,
+// or any other error (an answer that could not be read) as the failure `otherError` makes of its text.
+template<typename T, typename Call, typename Convert>
+QCoro::Task<Result<T>> remote(Call call, Convert convert, Failure (*otherError)(const QString &))
+{
+    try {
+        const auto response = co_await call();
+        if constexpr (std::is_void_v<T>) {
+            if (response.isSuccess())
+                co_return Result<void>::ok();
+        } else {
+            if (response.isSuccess() && response.data)
+                co_return convert(*response.data);
+        }
+        co_return envelopeFailure(response);
+    } catch (const TransportError &error) {
+        co_return ErrorHandler::handleTransportError(error);
+    } catch (const std::exception &error) {
+        co_return otherError(describe(error));
+    }
+}
+
+Failure businessFailure(const QString &text)
+{
+    return BusinessFailure(text);
+}
+
+Failure serverFailure(const QString &text)
+{
+    return ServerFailure(text);
 }
 
 QList<Account> toEntities(const QList<AccountModel> &models)
@@ -64,16 +97,8 @@ qint64 AccountRepositoryImpl::toThousandths(double yuan)
 QCoro::Task<Result<QList<Account>>> AccountRepositoryImpl::getAccountList(std::optional<int> status)
 {
     auto datasource = m_datasource;
-    try {
-        const auto response = co_await datasource->getAccountList(status);
-        if (response.isSuccess() && response.data)
-            co_return toEntities(*response.data);
-        co_return envelopeFailure(response);
-    } catch (const TransportError &error) {
-        co_return ErrorHandler::handleTransportError(error);
-    } catch (const std::exception &error) {
-        co_return ServerFailure(describe(error));
-    }
+    co_return co_await remote<QList<Account>>([&] { return datasource->getAccountList(status); }, toEntities,
+                                              serverFailure);
 }
 
 QCoro::Task<Result<Account>> AccountRepositoryImpl::createAccount(QString accountName, QString brokerage,
@@ -93,16 +118,8 @@ QCoro::Task<Result<Account>> AccountRepositoryImpl::createAccount(QString accoun
     if (remark)
         body.insert(QStringLiteral("remark"), *remark);
     appendAccountSettings(body, accountType, createTime, stampDutyRate);
-    try {
-        const auto response = co_await datasource->createAccount(body);
-        if (response.isSuccess() && response.data)
-            co_return response.data->toEntity();
-        co_return envelopeFailure(response);
-    } catch (const TransportError &error) {
-        co_return ErrorHandler::handleTransportError(error);
-    } catch (const std::exception &error) {
-        co_return BusinessFailure(describe(error));
-    }
+    co_return co_await remote<Account>([&] { return datasource->createAccount(body); },
+                                       [](const AccountModel &model) { return model.toEntity(); }, businessFailure);
 }
 
 QCoro::Task<Result<Account>> AccountRepositoryImpl::editAccount(qint64 id, QString accountName, QString brokerage,
@@ -121,31 +138,14 @@ QCoro::Task<Result<Account>> AccountRepositoryImpl::editAccount(qint64 id, QStri
     if (remark)
         body.insert(QStringLiteral("remark"), *remark);
     appendAccountSettings(body, accountType, createTime, stampDutyRate);
-    try {
-        const auto response = co_await datasource->editAccount(id, body);
-        if (response.isSuccess() && response.data)
-            co_return response.data->toEntity();
-        co_return envelopeFailure(response);
-    } catch (const TransportError &error) {
-        co_return ErrorHandler::handleTransportError(error);
-    } catch (const std::exception &error) {
-        co_return BusinessFailure(describe(error));
-    }
+    co_return co_await remote<Account>([&] { return datasource->editAccount(id, body); },
+                                       [](const AccountModel &model) { return model.toEntity(); }, businessFailure);
 }
 
 QCoro::Task<Result<void>> AccountRepositoryImpl::deleteAccount(qint64 id)
 {
     auto datasource = m_datasource;
-    try {
-        const auto response = co_await datasource->deleteAccount(id);
-        if (response.isSuccess())
-            co_return Result<void>::ok();
-        co_return envelopeFailure(response);
-    } catch (const TransportError &error) {
-        co_return ErrorHandler::handleTransportError(error);
-    } catch (const std::exception &error) {
-        co_return BusinessFailure(describe(error));
-    }
+    co_return co_await remote<void>([&] { return datasource->deleteAccount(id); }, nullptr, businessFailure);
 }
 
 QCoro::Task<Result<QList<Account>>> AccountRepositoryImpl::batchUpdateStatus(QList<qint64> ids, int status)
@@ -157,29 +157,14 @@ QCoro::Task<Result<QList<Account>>> AccountRepositoryImpl::batchUpdateStatus(QLi
     OrderedJsonObject body;
     body.insert(QStringLiteral("ids"), idArray);
     body.insert(QStringLiteral("status"), status);
-    try {
-        const auto response = co_await datasource->batchUpdateStatus(body);
-        if (response.isSuccess() && response.data)
-            co_return toEntities(*response.data);
-        co_return envelopeFailure(response);
-    } catch (const TransportError &error) {
-        co_return ErrorHandler::handleTransportError(error);
-    } catch (const std::exception &error) {
-        co_return BusinessFailure(describe(error));
-    }
+    co_return co_await remote<QList<Account>>([&] { return datasource->batchUpdateStatus(body); }, toEntities,
+                                              businessFailure);
 }
 
 QCoro::Task<Result<QMap<QString, double>>> AccountRepositoryImpl::getFeeComparison(double tradeAmount, int tradeCount)
 {
     auto datasource = m_datasource;
-    try {
-        const auto response = co_await datasource->getFeeComparison(tradeAmount, tradeCount);
-        if (response.isSuccess() && response.data)
-            co_return response.data->rates;
-        co_return envelopeFailure(response);
-    } catch (const TransportError &error) {
-        co_return ErrorHandler::handleTransportError(error);
-    } catch (const std::exception &error) {
-        co_return BusinessFailure(describe(error));
-    }
+    co_return co_await remote<QMap<QString, double>>(
+        [&] { return datasource->getFeeComparison(tradeAmount, tradeCount); },
+        [](const auto &comparison) { return comparison.rates; }, businessFailure);
 }

@@ -24,6 +24,15 @@ void AuthBloc::_emitOutcome(const Result<T> &result, AuthState success)
         emitState(AuthFailure{result.failure()});
 }
 
+template<typename T>
+bool AuthBloc::_emitFailure(const Result<T> &result)
+{
+    if (result.isOk())
+        return false;
+    emitState(AuthFailure{result.failure()});
+    return true;
+}
+
 QCoro::Task<void> AuthBloc::_handle(AuthLoginWithPhoneEvent event)
 {
     auto self = guard();
@@ -73,10 +82,8 @@ QCoro::Task<void> AuthBloc::_handle(AuthSendCaptchaEvent event)
     const auto result = co_await m_repository->sendCaptcha(event.phone, event.type);
     if (!self)
         co_return;
-    if (result.isFailure()) {
-        emitState(AuthFailure{result.failure()});
+    if (_emitFailure(result))
         co_return;
-    }
     co_await _startCountdown();
 }
 
@@ -87,10 +94,8 @@ QCoro::Task<void> AuthBloc::_handle(AuthCheckAndSendCaptchaEvent event)
     const auto exists = co_await m_repository->checkUserExist(event.phone);
     if (!self)
         co_return;
-    if (exists.isFailure()) {
-        emitState(AuthFailure{exists.failure()});
+    if (_emitFailure(exists))
         co_return;
-    }
     if (exists.value()) {
         emitState(AuthUserAlreadyRegistered{event.phone});
         co_return;
@@ -98,10 +103,8 @@ QCoro::Task<void> AuthBloc::_handle(AuthCheckAndSendCaptchaEvent event)
     const auto sent = co_await m_repository->sendCaptcha(event.phone, QStringLiteral("register"));
     if (!self)
         co_return;
-    if (sent.isFailure()) {
-        emitState(AuthFailure{sent.failure()});
+    if (_emitFailure(sent))
         co_return;
-    }
     co_await _startCountdown();
 }
 
@@ -112,10 +115,8 @@ QCoro::Task<void> AuthBloc::_handle(AuthSendEmailCaptchaEvent event)
     const auto result = co_await m_repository->sendEmailCaptcha(event.email);
     if (!self)
         co_return;
-    if (result.isFailure()) {
-        emitState(AuthFailure{result.failure()});
+    if (_emitFailure(result))
         co_return;
-    }
     co_await _startCountdown();
 }
 

@@ -50,6 +50,9 @@ private:
     // Publishes `success` or the failure of `result`.
     template<typename T>
     void _emitOutcome(const Result<T> &result, AuthState success);
+    // Publishes the failure of `result`, if it failed; true then.
+    template<typename T>
+    bool _emitFailure(const Result<T> &result);
     // Runs on after the handler that started it; every running countdown ticks the one shared counter.
     QCoro::Task<void> _startCountdown();
 

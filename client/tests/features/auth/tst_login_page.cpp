@@ -23,7 +23,7 @@ namespace {
 const QString kPhone = QStringLiteral("13800138000");
 }
 
-class LoginPageTest : public QObject
+class LoginPageTest : public AuthPageTestBase
 {
     Q_OBJECT
 
@@ -49,45 +49,26 @@ private slots:
 private:
     LoginPage *openPage();
 
-    HttpStub m_stub;
-    std::unique_ptr<TempStorage> m_storage;
-    std::unique_ptr<DialogRecorder> m_dialogs;
-    std::unique_ptr<BrindlowApp> m_app;
-    ManualTicker *m_ticker = nullptr;
 };
 
 void LoginPageTest::initTestCase()
 {
-    QVERIFY(m_stub.start());
-    useStub(m_stub);
+    QVERIFY(startStub());
 }
 
 void LoginPageTest::init()
 {
-    m_storage = std::make_unique<TempStorage>();
-    QVERIFY(m_storage->isValid());
-    m_dialogs = std::make_unique<DialogRecorder>();
+    QVERIFY(freshStorage());
 }
 
 void LoginPageTest::cleanup()
 {
-    m_dialogs.reset();
-    m_app.reset();
-    delete m_ticker;
-    m_ticker = nullptr;
-    m_storage.reset();
-    m_stub.clear();
+    tearDown();
 }
 
 LoginPage *LoginPageTest::openPage()
 {
-    m_app = startApp();
-    m_ticker = new ManualTicker;
-    m_app->bloc<AuthBloc>().setDelay(m_ticker->delay());
-    // Without a stored token the splash sends the user to sign in.
-    Navigator *navigator = m_app->navigator();
-    QTest::qWaitFor([navigator] { return qobject_cast<LoginPage *>(navigator->currentPage()) != nullptr; });
-    return qobject_cast<LoginPage *>(navigator->currentPage());
+    return qobject_cast<LoginPage *>(startAtSignIn()->currentPage());
 }
 
 void LoginPageTest::fieldChecks_data()

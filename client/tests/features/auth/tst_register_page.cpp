@@ -23,7 +23,7 @@ namespace {
 const QString kPhone = QStringLiteral("13800138000");
 }
 
-class RegisterPageTest : public QObject
+class RegisterPageTest : public AuthPageTestBase
 {
     Q_OBJECT
 
@@ -46,43 +46,26 @@ private slots:
 private:
     RegisterPage *openPage();
 
-    HttpStub m_stub;
-    std::unique_ptr<TempStorage> m_storage;
-    std::unique_ptr<DialogRecorder> m_dialogs;
-    std::unique_ptr<BrindlowApp> m_app;
-    ManualTicker *m_ticker = nullptr;
 };
 
 void RegisterPageTest::initTestCase()
 {
-    QVERIFY(m_stub.start());
-    useStub(m_stub);
+    QVERIFY(startStub());
 }
 
 void RegisterPageTest::init()
 {
-    m_storage = std::make_unique<TempStorage>();
-    QVERIFY(m_storage->isValid());
-    m_dialogs = std::make_unique<DialogRecorder>();
+    QVERIFY(freshStorage());
 }
 
 void RegisterPageTest::cleanup()
 {
-    m_dialogs.reset();
-    m_app.reset();
-    delete m_ticker;
-    m_ticker = nullptr;
-    m_storage.reset();
-    m_stub.clear();
+    tearDown();
 }
 
 RegisterPage *RegisterPageTest::openPage()
 {
-    m_app = startApp();
-    m_ticker = new ManualTicker;
-    m_app->bloc<AuthBloc>().setDelay(m_ticker->delay());
-    Navigator *navigator = m_app->navigator();
-    QTest::qWaitFor([navigator] { return qobject_cast<LoginPage *>(navigator->currentPage()) != nullptr; });
+    Navigator *navigator = startAtSignIn();
     // As the sign-in page's link does.
     QTest::mouseClick(navigator->currentPage()->findChild<QPushButton *>(QStringLiteral("registerLink")), Qt::LeftButton);
     return qobject_cast<RegisterPage *>(navigator->currentPage());

@@ -416,8 +416,8 @@ void AccountEditPage::_submitAccount()
     const int accountType = m_accountType->currentData().toInt();
     const QString createTime = QString::number(m_createTime.value_or(QDateTime::currentMSecsSinceEpoch()));
 
-    if (!m_account) {
-        AccountCreateEvent event;
+    // Create and edit carry the same fields; edit names the account too.
+    auto withFields = [&](auto event) {
         event.accountName = name;
         event.brokerage = brokerage;
         event.initialFund = initialFund;
@@ -427,21 +427,12 @@ void AccountEditPage::_submitAccount()
         event.accountType = accountType;
         event.createTime = createTime;
         event.stampDutyRate = stampDutyRate;
-        m_bloc.add(event);
-    } else {
-        AccountEditEvent event;
-        event.id = m_account->id;
-        event.accountName = name;
-        event.brokerage = brokerage;
-        event.initialFund = initialFund;
-        event.commissionRate = commissionRate;
-        event.minCommission = minCommission;
-        event.remark = remark;
-        event.accountType = accountType;
-        event.createTime = createTime;
-        event.stampDutyRate = stampDutyRate;
-        m_bloc.add(event);
-    }
+        return event;
+    };
+    if (!m_account)
+        m_bloc.add(withFields(AccountCreateEvent{}));
+    else
+        m_bloc.add(withFields(AccountEditEvent{.id = m_account->id}));
 }
 
 void AccountEditPage::_confirmDeleteAccount()
